@@ -1,0 +1,27 @@
+// What the document model asks of the panel GUI: the properties page of an object and the
+// default widget of a parameter. The GUI installs its factory once at start-up; without one
+// (headless runs, tests) document objects make no visuals.
+#pragma once
+
+#include "document/default_control_spec.h"
+
+class CDocOb;
+class CVisualOb;
+class generic_parameter;
+
+class DocumentViewFactory {
+public:
+    virtual ~DocumentViewFactory() = default;
+
+    // The installed factory, or none. GUI thread only.
+    static DocumentViewFactory* installed();
+    // Installs a factory (none removes it); the caller keeps it alive while installed.
+    static void install(DocumentViewFactory* factory);
+
+    // Adds to the paint object, as an owned child, a scrolling frame holding the object's
+    // properties page (the view of a window on a single object).
+    virtual void AddPropertiesPage(CDocOb& object, CVisualOb* paint_object) = 0;
+    // A new widget bound to the parameter, of the kind the spec names; the caller owns it.
+    virtual CVisualOb* CreateDefaultControl(generic_parameter& parameter,
+                                            const DefaultControlSpec& spec) = 0;
+};
