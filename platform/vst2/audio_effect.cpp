@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/vst2/aeffeditor.h"
-#include "platform/vst2/denormal_guard.h"
+#include "platform/denormals.h"
 #include "platform/vst2/vst_records.h"
 #include "platform/vst2/vst_text.h"
 

@@ -1,0 +1,163 @@
+// No allocation on the audio thread in steady state: a counting operator new, armed only around
+// the blocks under test, watches a patch that streams, holds, sleeps, wakes, carries MIDI and
+// takes GUI notifications.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "engine/event_pool.h"
+#include "test_units.h"
+
+namespace {
+
+std::atomic<bool> g_counting{false};
+std::atomic<long> g_allocations{0};
+
+void* counted_allocation(std::size_t size) {
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    void* p = std::malloc(size ? size : 1);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void* counted_aligned_allocation(std::size_t size, std::align_val_t alignment) {
+    if (g_counting.load(std::memory_order_relaxed)) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    const std::size_t a = static_cast<std::size_t>(alignment);
+    void* p = std::aligned_alloc(a, ((size ? size : 1) + a - 1) / a * a);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return counted_allocation(size);
+}
+void* operator new[](std::size_t size) {
+    return counted_allocation(size);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted_allocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted_allocation(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new(std::size_t size, std::align_val_t a) {
+    return counted_aligned_allocation(size, a);
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return counted_aligned_allocation(size, a);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using namespace engine_test;
+
+class counting_scope {
+public:
+    counting_scope() {
+        g_allocations = 0;
+        g_counting = true;
+    }
+    ~counting_scope() { g_counting = false; }
+    long count() const { return g_allocations.load(); }
+};
+
+TEST(SteadyState, BlocksAllocateNothing) {
+    test_engine engine(64);
+    auto* src = engine.add<test_source>();
+    auto* g1 = engine.add<test_gain>();
+    auto* g2 = engine.add<test_gain>();
+    auto* rec = engine.add<test_recorder>();
+    auto* midi_src = engine.add<test_midi_source>();
+    auto* midi_sink = engine.add<test_midi_sink>();
+    test_engine::wire(src, 0, g1, 0);
+    test_engine::wire(g1, 1, g2, 0);
+    test_engine::wire(g2, 1, rec, 0);
+    test_engine::wire(midi_src, 0, midi_sink, 0);
+    engine.start();
+
+    // One cycle: stream, hold (the gains go to sleep), MIDI messages, a notification.
+    auto cycle = [&](int k) {
+        const sample_time t = engine.master().Clock();
+        src->stream_at(t + 5, 1.0f);
+        src->hold_at(t + 70, static_cast<float>(k % 7));
+        for (int m = 0; m < 20; ++m) {
+            midi_src->ring_.push(t + m, pack_midi(0x90, static_cast<uint8_t>(m), 100));
+        }
+        g2->post_ui_notify(6, k);
+        for (int b = 0; b < 5; ++b) {
+            engine.run(64);
+        }
+    };
+    for (int k = 0; k < 20; ++k) {
+        cycle(k);  // warm up: pools and reserved vectors reach their working size
+    }
+    midi_sink->received_.clear();
+    rec->samples_.clear();
+    rec->calls_.clear();
+    rec->events_.clear();
+    const size_t growths_before = engine.master().event_pool_ref().growth_count();
+    long allocations = 0;
+    {
+        counting_scope counting;
+        for (int k = 0; k < 200; ++k) {
+            cycle(k);
+        }
+        allocations = counting.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_EQ(engine.master().event_pool_ref().growth_count(), growths_before);
+    EXPECT_EQ(midi_sink->received_.size(), 200u * 20u);  // the work really happened
+    EXPECT_TRUE(g1->is_sleeping());
+}
+
+}  // namespace
