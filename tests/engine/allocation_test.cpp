@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "allocation_counter.h"
 #include "engine/event_pool.h"
 #include "test_units.h"
 
@@ -39,6 +40,17 @@ void* counted_aligned_allocation(std::size_t size, std::align_val_t alignment) {
 }
 
 }  // namespace
+
+engine_test::allocation_counting::allocation_counting() {
+    g_allocations = 0;
+    g_counting = true;
+}
+engine_test::allocation_counting::~allocation_counting() {
+    g_counting = false;
+}
+long engine_test::allocation_counting::count() const {
+    return g_allocations.load();
+}
 
 void* operator new(std::size_t size) {
     return counted_allocation(size);
