@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 
 #include "hosting/vst_wrapper.h"
 #include "platform/vst2/aeffect.h"
+#include "platform/file_bytes.h"
 
 namespace vl {
 
@@ -181,17 +181,9 @@ bool parse_fx_file(const uint8_t* data, size_t size, FxFile& out, std::string& e
 }
 
 bool read_fx_file(const std::string& path, FxFile& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return (error = "cannot open " + path, false);
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0 || static_cast<uint64_t>(length) > kMaxFileBytes)
-        return (error = "cannot read " + path, false);
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length))
-        return (error = "cannot read " + path, false);
+    std::vector<uint8_t> bytes;
+    if (!read_file_bytes(path, kMaxFileBytes, bytes, error))
+        return false;
     return parse_fx_file(bytes.data(), bytes.size(), out, error);
 }
 

@@ -1,7 +1,8 @@
 #include "hosting/midi_file_reader.h"
 
 #include <algorithm>
-#include <fstream>
+
+#include "platform/file_bytes.h"
 
 namespace vl {
 
@@ -195,23 +196,9 @@ bool parse_midi_file(const uint8_t* data, size_t size, MidiFile& out, std::strin
 }
 
 bool read_midi_file(const std::string& path, MidiFile& out, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    std::vector<uint8_t> bytes;
+    if (!read_file_bytes(path, kMaxFileBytes, bytes, error))
         return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0 || static_cast<uint64_t>(length) > kMaxFileBytes) {
-        error = "cannot read " + path;
-        return false;
-    }
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        error = "cannot read " + path;
-        return false;
-    }
     return parse_midi_file(bytes.data(), bytes.size(), out, error);
 }
 

@@ -1,4 +1,5 @@
 #include "hosting/wav_file.h"
+#include "platform/file_bytes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -233,23 +234,9 @@ bool parse_wav(const uint8_t* data, size_t size, WavAudio& audio, std::string& e
 }
 
 bool read_wav_file(const std::string& path, WavAudio& audio, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    std::vector<uint8_t> bytes;
+    if (!read_file_bytes(path, kMaxFileBytes, bytes, error))
         return false;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff length = in.tellg();
-    if (length < 0 || static_cast<uint64_t>(length) > kMaxFileBytes) {
-        error = "cannot read " + path;
-        return false;
-    }
-    in.seekg(0);
-    std::vector<uint8_t> bytes(static_cast<size_t>(length));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), length)) {
-        error = "cannot read " + path;
-        return false;
-    }
     return parse_wav(bytes.data(), bytes.size(), audio, error);
 }
 
