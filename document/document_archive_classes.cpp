@@ -1,8 +1,22 @@
 #include "document/document_archive_classes.h"
 
+#include "document/cug.h"
 #include "document/doc_ob.h"
+#include "document/imbedded_file.h"
+#include "document/line2.h"
+#include "document/plug2.h"
+#include "document/plug_controled.h"
+#include "document/plug_io2.h"
+#include "document/plug_nameable.h"
 #include "platform/archive_class_registry.h"
 
 void add_document_archive_classes(vl::ArchiveClassRegistry& registry) {
     registry.add(CDocOb::archive_class());
+    registry.add(CUG::archive_class());
+    registry.add(CLine2::archive_class());
+    registry.add(CPlug2::archive_class());
+    registry.add(CPlugNameable::archive_class());
+    registry.add(CPlugIO2::archive_class());
+    registry.add(CPlugControled::archive_class());
+    registry.add(imbedded_file::archive_class());
 }

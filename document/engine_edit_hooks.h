@@ -1,0 +1,33 @@
+// What document edits ask of the application when they change the structure while the engine
+// may run (a new wire, a module enabled or disabled): stop the engine for the change and build
+// it again afterwards. The application installs its hooks; without them edits only change the
+// document. GUI thread.
+#pragma once
+
+class EngineEditHooks {
+public:
+    virtual ~EngineEditHooks() = default;
+
+    static EngineEditHooks* installed();
+    // Installs hooks (none removes them); the caller keeps them alive while installed.
+    static void install(EngineEditHooks* hooks);
+
+    virtual bool IsEngineRunning() const = 0;
+    // Stops the engine so that the document can change under it.
+    virtual void StopEngineForChange() = 0;
+    // Builds the engine again from the document's root and starts it.
+    virtual void RestartEngine() = 0;
+};
+
+// Stops a running engine for the lifetime of the guard and restarts it afterwards; does nothing
+// when no engine runs or no hooks are installed.
+class EngineChangeGuard {
+public:
+    EngineChangeGuard();
+    ~EngineChangeGuard();
+    EngineChangeGuard(const EngineChangeGuard&) = delete;
+    EngineChangeGuard& operator=(const EngineChangeGuard&) = delete;
+
+private:
+    EngineEditHooks* stopped_ = nullptr;
+};

@@ -1,0 +1,79 @@
+#include "document/module_class_table.h"
+
+#include <array>
+
+#include "document/cug.h"
+#include "document/module_registry.h"
+#include "document/module_table.h"
+#include "engine/ug_container.h"
+#include "engine/ug_control_plugs.h"
+#include "engine/ug_io_mod.h"
+
+namespace {
+
+constexpr int kContainerRow = 3;
+constexpr int kIoModRow = 4;
+constexpr int kControlPlugsRow = 121;
+
+const UnitClassRow kEngineRows[] = {
+    {kContainerRow, &make_unit<ug_container>},
+    {kIoModRow, &make_unit<ug_io_mod>},
+    {kControlPlugsRow, &make_unit<ug_control_plugs>},
+};
+
+struct ClassTables {
+    std::array<DspCreator, kBuiltInModuleTypeCount> units{};
+    std::array<EditorCreator, kBuiltInModuleTypeCount> documents{};
+
+    ClassTables() {
+        for (const UnitClassRow& row : kEngineRows)
+            units[static_cast<size_t>(row.row)] = row.create;
+    }
+};
+
+ClassTables& tables() {
+    static ClassTables instance;
+    return instance;
+}
+
+bool is_row(int row) {
+    return row >= 0 && row < kBuiltInModuleTypeCount;
+}
+
+}  // namespace
+
+void register_unit_classes(std::span<const UnitClassRow> rows) {
+    for (const UnitClassRow& row : rows) {
+        if (!is_row(row.row))
+            continue;
+        tables().units[static_cast<size_t>(row.row)] = row.create;
+        if (Module_Registry* registry = Module_Registry::Instance())
+            registry->TakeUnitClass(row.row, row.create);
+    }
+}
+
+void register_document_classes(std::span<const DocumentClassRow> rows) {
+    for (const DocumentClassRow& row : rows) {
+        if (!is_row(row.row))
+            continue;
+        tables().documents[static_cast<size_t>(row.row)] = row.create;
+        if (Module_Registry* registry = Module_Registry::Instance())
+            registry->TakeDocumentClass(row.row, row.create);
+    }
+}
+
+DspCreator registered_unit_class(int row) {
+    return is_row(row) ? tables().units[static_cast<size_t>(row)] : nullptr;
+}
+
+EditorCreator registered_document_class(int row) {
+    return is_row(row) ? tables().documents[static_cast<size_t>(row)] : nullptr;
+}
+
+std::unique_ptr<CDocOb> make_plain_module(Module_Info* type) {
+    return std::make_unique<CUG>(type);
+}
+
+std::span<const UnitClassRow> engine_unit_class_rows() {
+    return kEngineRows;
+}
