@@ -278,7 +278,8 @@ TEST(GuiUpdateQueueStress, ClearFromRefreshesUnderTraffic) {
         }
         running.store(false);
     });
-    while (running.load())
+    // Drains at least once with something queued, however the two threads are scheduled.
+    while (running.load() || refreshes.load() == 0)
         queue.Drain();
     audio.join();
     queue.Clear();
