@@ -39,6 +39,13 @@ CLine2* CLine2::FromLegacy(CPlug2* from, CPlug2* to) {
     return wire;
 }
 
+void CLine2::EnterInPlugLists() {
+    if (from_ != nullptr)
+        from_->ListWire(this);
+    if (to_ != nullptr && to_ != from_)
+        to_->ListWire(this);
+}
+
 void CLine2::SetEndFromFile(CPlug2*& end, CPlug2* plug) {
     end = plug;
     if (plug != nullptr)

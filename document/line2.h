@@ -26,6 +26,9 @@ public:
     // A wire taken over from the legacy wire class of old files: the ends as given, not entered
     // in the plugs' lists.
     static CLine2* FromLegacy(CPlug2* from, CPlug2* to);
+    // Enters the wire in the lists of both its ends (once): for files whose plugs carry no wire
+    // lists (version 35 and older), where the container's wires are the only record of them.
+    void EnterInPlugLists();
     // Leaves the container's child list, leaves the plugs' lists (from end first, so that a
     // module may drop a spare plug that lost its last wire), then the document object goes.
     ~CLine2() override;

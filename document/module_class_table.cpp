@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "document/container.h"
 #include "document/cug.h"
 #include "document/module_registry.h"
 #include "document/module_table.h"
@@ -28,6 +29,8 @@ struct ClassTables {
     ClassTables() {
         for (const UnitClassRow& row : kEngineRows)
             units[static_cast<size_t>(row.row)] = row.create;
+        // The document model's own class: every new container comes with its IO module.
+        documents[static_cast<size_t>(kContainerRow)] = &CContainer::Create;
     }
 };
 

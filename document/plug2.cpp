@@ -4,6 +4,7 @@
 
 #include "document/cug.h"
 #include "document/engine_edit_hooks.h"
+#include "document/legacy_graphic_objects.h"
 #include "document/line2.h"
 #include "document/module_info.h"
 #include "document/plug_io2.h"
@@ -88,8 +89,18 @@ void CPlug2::Serialize(vl::Archive& ar) {
     if (ar.file_version() > kLastVersionWithoutWireLists) {
         const uint32_t count = ar.read_count(2);
         for (uint32_t i = 0; i < count; ++i) {
-            if (CLine2* wire = ar.read_reference<CLine2>())
+            vl::CObject* entry = ar.read_object(vl::CObject::archive_class());
+            if (entry == nullptr)
+                continue;
+            if (auto* wire = dynamic_cast<CLine2*>(entry)) {
                 ListWire(wire);
+            } else if (dynamic_cast<CLine*>(entry) == nullptr) {
+                throw vl::ArchiveError(vl::ArchiveErrorKind::wrong_class,
+                                       "A plug lists an object of class " +
+                                           entry->GetRuntimeClass().name() + " as a wire");
+            }
+            // A legacy wire (files before version 45): the container replaces it by a new wire
+            // and enters that one here.
         }
     }
 }
