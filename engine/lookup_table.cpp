@@ -20,22 +20,6 @@ void ULookup::SetValue(int32_t index, float value) {
     data_[static_cast<size_t>(index)] = value;
 }
 
-float ULookup::Interpolate(float x) const {
-    if (size_ < 2)
-        return size_ == 1 ? data_[0] : 0.0f;
-    const float last = static_cast<float>(size_ - 2);
-    float p = x * kPointsPerUnit;
-    // Written so that NaN fails the first test and lands on entry 0.
-    if (!(p > 0.0f))
-        p = 0.0f;
-    if (p > last)
-        p = last;
-    const int32_t i = static_cast<int32_t>(std::floor(p));
-    const float a = data_[static_cast<size_t>(i)];
-    const float b = data_[static_cast<size_t>(i) + 1];
-    return a + (p - static_cast<float>(i)) * (b - a);
-}
-
 void ULookup_Integer::SetSize(int32_t n) {
     if (n < 0)
         n = 0;

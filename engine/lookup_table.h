@@ -8,6 +8,7 @@
 // that, so nothing here is locked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -49,7 +50,23 @@ public:
     // data[i] + (p - i) x (data[i + 1] - data[i]) for p = x x 512. p is clamped to 0 .. size - 2,
     // so neither a negative x, an x past the end, an infinity nor NaN (read as 0) can read outside
     // the table. A table of one entry answers that entry, an empty table 0.
-    float Interpolate(float x) const;
+    // Inline: filters and level curves read it for every sample.
+    float Interpolate(float x) const {
+        if (size_ < 2)
+            return size_ == 1 ? data_[0] : 0.0f;
+        const float last = static_cast<float>(size_ - 2);
+        float p = x * kPointsPerUnit;
+        // Written so that NaN fails the first test and lands on entry 0.
+        if (!(p > 0.0f))
+            p = 0.0f;
+        if (p > last)
+            p = last;
+        // p is 0 or more here, so truncation is the floor (and much cheaper than std::floor).
+        const int32_t i = static_cast<int32_t>(p);
+        const float a = data_[static_cast<size_t>(i)];
+        const float b = data_[static_cast<size_t>(i) + 1];
+        return a + (p - static_cast<float>(i)) * (b - a);
+    }
 
     const float* data() const { return data_.get(); }
     float* data() { return data_.get(); }
