@@ -25,8 +25,9 @@ class EngineBuilder {
 public:
     virtual ~EngineBuilder() = default;
     // Host resume thread: the units of every module of the root, created, wired and sorted on
-    // that audio master (block size and sample rate already set). Throws VlException when the
-    // processing order cannot be made (a feedback path).
+    // that audio master (block size and sample rate already set). None when the build failed
+    // and the builder has shown why; a builder that leaves the message to the application
+    // throws VlException instead when the processing order cannot be made (a feedback path).
     virtual std::unique_ptr<EngineGraph> Build(ShellContainer& root, VlAudioMaster& master) = 0;
     // After a VlException of kind 1: highlights the wires between the modules of its two units.
     virtual void HighlightFeedback(const VlException&) {}

@@ -92,7 +92,7 @@ bool CVelostrumAppBase::CreateAudioMaster(int host_block_size) {
         graph_ = builder_.Build(*engine_root_, *audio_master_);
         if (graph_ != nullptr)
             return true;
-        ReportMessage("The sound engine could not be built.");
+        // The builder has shown why (a second message would only repeat it).
     } catch (const VlException& error) {
         if (error.code() == VlException::kFeedbackPath) {
             builder_.HighlightFeedback(error);

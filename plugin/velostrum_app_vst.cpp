@@ -52,7 +52,8 @@ bool CVelostrumAppVST::ConnectHostPlugs() {
     const int count = top->PlugCount();
     for (int i = 0; i < count; ++i) {
         const ShellPlug plug = top->Plug(i);
-        if (plug.spare_auto_duplicate)
+        // Spares and the container's own settings ("Polyphony" and the like) face no host.
+        if (plug.spare_auto_duplicate || (plug.direction != DR_IN && plug.direction != DR_OUT))
             continue;
         const bool is_input = plug.direction == DR_IN;
         ShellModule& partner = is_input ? *input : *output;

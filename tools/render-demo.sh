@@ -1,6 +1,51 @@
 #!/usr/bin/env bash
-# Builds the demo plug-in and renders a MIDI file through it. The demo project maker and the
-# plug-in shell are not in this tree yet.
+# The main job: builds the plug-in and the tools (default preset), writes the demo project,
+# embeds it into a copy of the plug-in and renders examples/demo.mid through that copy with the
+# command-line host. Ends by saying where the WAV file is.
+#
+#   bash tools/render-demo.sh
+#
+# On a fresh Debian 12 machine it first installs the build packages that are missing, as
+# .ci/run does (that needs root).
 set -euo pipefail
-echo "render-demo: the demo plug-in is not built yet; see README.md" >&2
-exit 1
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+# What configuring and building the default preset needs (objcopy, from binutils, embeds).
+packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev binutils)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "render-demo: missing packages: ${missing[*]}; run 'sudo bash .ci/run' or install them" >&2
+    exit 1
+  fi
+  echo "render-demo: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+
+echo "=== building (preset default) ==="
+cmake --preset default >/dev/null
+cmake --build --preset default -j "$(nproc)" \
+  --target velostrum_vst embed_project make_demo_project vlhost
+
+build=$root/build/default
+out=$root/build/demo
+mkdir -p "$out"
+
+echo "=== demo project ==="
+"$build/tools/make_demo_project" "$out/demo.vl1"
+"$build/tools/embed_project" "$out/demo.vl1" "$build/plugin/velostrum_vst.so" \
+  "$out/VelostrumDemo.so"
+
+echo "=== rendering examples/demo.mid ==="
+"$build/tools/vlhost" "$out/VelostrumDemo.so" --midi "$root/examples/demo.mid" \
+  --rate 44100 --block 512 --output "$out/demo.wav"
+
+echo
+echo "WAV file: $out/demo.wav"
+echo "(the plug-in that played it: $out/VelostrumDemo.so)"

@@ -4,8 +4,8 @@
 #include "platform/message_sink.h"
 #include "platform/paths.h"
 #include "platform/vst2/plugin_entry.h"
-#include "plugin/interim_engine_builder.h"
-#include "plugin/interim_project.h"
+#include "plugin/document_engine_builder.h"
+#include "plugin/document_project_services.h"
 #include "plugin/plugin_location.h"
 #include "plugin/vl_vst.h"
 
@@ -16,9 +16,10 @@ vl::AudioEffect* make_plugin(vl::HostCallback host) {
     if (!path.empty())
         vl::MessageSink::instance().set_prefix(vl::strip_extension(vl::file_name_only(path)));
     VlVstSetup setup;
-    // Until the document's containers exist, projects are those of the interim container.
-    setup.services = std::make_unique<InterimProjectServices>();
-    setup.builder = std::make_unique<InterimEngineBuilder>();
+    // Before anything of the project is read: the unit classes registered, the module
+    // registry built.
+    setup.services = std::make_unique<DocumentProjectServices>(plugin_folder(path), path);
+    setup.builder = std::make_unique<DocumentEngineBuilder>();
     setup.module_path = path;
     return make_vl_vst(host, std::move(setup));
 }

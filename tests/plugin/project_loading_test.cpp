@@ -7,7 +7,11 @@
 #include <cstring>
 #include <random>
 
+#include "document/container.h"
+#include "document/cug_with_patches.h"
+#include "document/document_archive_classes.h"
 #include "document/imbedded_file.h"
+#include "document/module_registry.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"
 #include "plugin/elf_section_reader.h"
@@ -29,6 +33,47 @@ protected:
     }
     void TearDown() override { vl::MessageSink::instance().set_echo(true); }
     static std::vector<std::string> messages() { return vl::MessageSink::instance().messages(); }
+};
+
+// Every container of a project read by these services records what the document did with it
+// after reading; the header's hand-overs are counted instead of taken.
+class RecordingContainer : public CContainer {
+public:
+    RecordingContainer() = default;
+    static const vl::ArchiveClass& archive_class() {
+        static const vl::ArchiveClass record("CContainer", 95, vl::SchemaRule::versionable,
+                                             &CUG::archive_class(),
+                                             vl::archive_factory<RecordingContainer>());
+        return record;
+    }
+    const vl::ArchiveClass& GetRuntimeClass() const override { return archive_class(); }
+    void AfterLoad() override {
+        ++after_load_calls;
+        CContainer::AfterLoad();
+    }
+    void UpgradeFromVersion(int32_t version) override { upgraded_from = version; }
+    int after_load_calls = 0;
+    int32_t upgraded_from = 0;
+};
+
+class RecordingServices : public DocumentProjectServices {
+public:
+    RecordingServices() : DocumentProjectServices("", "") {
+        add_document_archive_classes(classes_);
+        classes_.add(CUG_with_patches::archive_class());
+        classes_.add(RecordingContainer::archive_class());
+    }
+    const vl::ArchiveClassRegistry& ArchiveClasses() const override { return classes_; }
+    void AdoptEmbeddedFiles(std::vector<std::unique_ptr<vl::CObject>> files) override {
+        embedded_files_seen += files.size();
+    }
+    void SetCopyPluginBeforeLoad(bool) override { ++copy_option_calls; }
+
+    size_t embedded_files_seen = 0;
+    int copy_option_calls = 0;
+
+private:
+    vl::ArchiveClassRegistry classes_;
 };
 
 // What a document that had these values before holds after reading a header of version v.
@@ -111,7 +156,7 @@ const int32_t kVersions[] = {1,  8,  9,  15, 16, 19, 20, 21, 44,    45,    47,
                              68, 69, 70, 71, 82, 83, 85, 86, 94399, 94400, 94790};
 
 TEST(ProjectHeaderFields, EveryVersionGateReadsWhatItsWriterWrote) {
-    InterimProjectServices services;
+    RecordingServices services;
     for (const bool keep : {false, true}) {
         for (const int32_t v : kVersions) {
             SCOPED_TRACE(testing::Message() << "version " << v << " keep " << keep);
@@ -133,7 +178,7 @@ TEST(ProjectHeaderFields, EveryVersionGateReadsWhatItsWriterWrote) {
 
 // Bytes laid out by hand from the field table, not by our writer.
 TEST(ProjectHeaderFields, AVersion60FileHasTheFieldsTheTableGivesIt) {
-    InterimProjectServices services;
+    RecordingServices services;
     vl::Archive out = vl::Archive::writing();
     out.write_i32(60);
     out.write_text("head");   // 5 header text
@@ -190,7 +235,7 @@ TEST(ProjectHeaderFields, TheTextBeforeTheProductTextIsGoneFrom94400On) {
         out.write_text("product");      // 18
         out.write_i32(0);               // 19
         const std::vector<uint8_t> bytes = out.take_bytes();
-        InterimProjectServices services;
+        RecordingServices services;
         vl::Archive in = vl::Archive::reading(bytes, services.ArchiveClasses());
         in.read_version_header();
         ProjectSettings s;
@@ -202,7 +247,7 @@ TEST(ProjectHeaderFields, TheTextBeforeTheProductTextIsGoneFrom94400On) {
 }
 
 TEST(ProjectHeaderFields, EmbeddedFilesAndSkinsAreHandedOn) {
-    InterimProjectServices services;
+    RecordingServices services;
     vl::Archive out = vl::Archive::writing();
     ProjectSettings settings = make_settings();
     settings.skins_stored = 1;
@@ -232,8 +277,9 @@ TEST(PluginDataPath, TheFileNameIsCutAtItsLastDotNotThePath) {
 }
 
 TEST(ProjectScrambling, IsItsOwnInverseAndHidesTheText) {
-    std::vector<uint8_t> bytes = make_project_bytes();
+    std::vector<uint8_t> bytes = make_project_bytes({.controls = true});
     const std::vector<uint8_t> plain = bytes;
+    ASSERT_NE(std::string(plain.begin(), plain.end()).find("Cutoff"), std::string::npos);
     toggle_project_scrambling(bytes);
     EXPECT_NE(bytes, plain);
     const std::string text(bytes.begin(), bytes.end());
@@ -250,8 +296,8 @@ class ProjectLoad : public Messages {};
 
 TEST_F(ProjectLoad, TheDataFileBesideTheLibraryGivesTheProject) {
     Scratch scratch;
-    write_bytes(scratch.Path("My.Synth.dat"), make_project_bytes(3, 2));
-    InterimProjectServices services;
+    write_bytes(scratch.Path("My.Synth.dat"), make_project_bytes({.inputs = 3, .outputs = 2}));
+    RecordingServices services;
     CVelostrumDocVST doc(services);
     ASSERT_TRUE(doc.LoadPluginProject(scratch.Path("My.Synth.so")));
     ShellContainer* top = doc.FindTopContainer();
@@ -264,22 +310,39 @@ TEST_F(ProjectLoad, TheDataFileBesideTheLibraryGivesTheProject) {
     EXPECT_EQ(doc.Settings().header_text, "");
     EXPECT_EQ(doc.Settings().text2, "");
     EXPECT_EQ(doc.FileVersion(), 94790);
-    auto* root = dynamic_cast<InterimContainer*>(doc.Root());
+    auto* root = dynamic_cast<RecordingContainer*>(doc.Root());
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->AfterLoadCalls(), 1);
-    EXPECT_EQ(root->UpgradedFrom(), 0);  // a current file gets no upgrade
+    EXPECT_EQ(root->after_load_calls, 1);
+    EXPECT_EQ(root->upgraded_from, 0);  // a current file gets no upgrade
     EXPECT_EQ(root->GetDocument(), &doc);
+    // Everything below the root answers the document through it.
+    EXPECT_EQ(top_container_of(*root)->GetDocument(), &doc);
+    EXPECT_EQ(top->GetTitle(), "Synth Container With A Title Longer Than Thirty-One");
     EXPECT_TRUE(messages().empty());
 }
 
 TEST_F(ProjectLoad, AnOlderFileIsUpgradedAfterReading) {
     Scratch scratch;
-    write_bytes(scratch.Path("p.dat"), make_project_bytes(2, 2, true, true, 60));
-    InterimProjectServices services;
+    // From version 79 on the records are laid out as they are now; the header of a version
+    // 94000 file still carries the text that 94400 dropped.
+    write_bytes(scratch.Path("p.dat"), make_project_bytes({}, 94000));
+    RecordingServices services;
     CVelostrumDocVST doc(services);
-    ASSERT_TRUE(doc.LoadPluginProject(scratch.Path("p.so")));
-    EXPECT_EQ(dynamic_cast<InterimContainer*>(doc.Root())->UpgradedFrom(), 60);
-    EXPECT_EQ(doc.Settings().program_count, 16);  // not in a version 60 file
+    ASSERT_TRUE(doc.LoadPluginProject(scratch.Path("p.so")))
+        << (messages().empty() ? "" : messages().back());
+    auto* root = dynamic_cast<RecordingContainer*>(doc.Root());
+    EXPECT_EQ(root->upgraded_from, 94000);
+    EXPECT_EQ(root->after_load_calls, 1);
+    EXPECT_EQ(doc.FindTopContainer()->CountAudioPlugs(DR_OUT), 2);
+    EXPECT_EQ(doc.Settings().program_count, 32);
+    EXPECT_EQ(doc.FileVersion(), 94790);
+
+    // A version 60 file names module types by registry number; this one carries their id
+    // texts, and the loader says so instead of guessing.
+    write_bytes(scratch.Path("q.dat"), make_project_bytes({}, 60));
+    EXPECT_FALSE(doc.LoadPluginProject(scratch.Path("q.so")));
+    ASSERT_FALSE(messages().empty());
+    EXPECT_NE(messages().back().find("Unknown module type"), std::string::npos);
     EXPECT_EQ(doc.FileVersion(), 94790);
 }
 
@@ -289,8 +352,8 @@ TEST_F(ProjectLoad, ANewerFileIsRefusedWithItsVersionInTheMessage) {
     const int32_t newer = 94791;
     std::memcpy(bytes.data(), &newer, sizeof newer);
     write_bytes(scratch.Path("p.dat"), bytes);
-    InterimProjectServices services;
-    CVelostrumDocVST doc(services);
+    const auto services = make_test_services();
+    CVelostrumDocVST doc(*services);
     EXPECT_FALSE(doc.LoadPluginProject(scratch.Path("p.so")));
     EXPECT_EQ(doc.Root(), nullptr);
     EXPECT_EQ(doc.FindTopContainer(), nullptr);
@@ -307,8 +370,8 @@ TEST_F(ProjectLoad, ANewerFileIsRefusedWithItsVersionInTheMessage) {
 
 TEST_F(ProjectLoad, WithoutSectionAndDataFileTheMessageNamesTheFile) {
     Scratch scratch;
-    InterimProjectServices services;
-    CVelostrumDocVST doc(services);
+    const auto services = make_test_services();
+    CVelostrumDocVST doc(*services);
     EXPECT_FALSE(doc.LoadPluginProject(scratch.Path("My.Synth.so")));
     ASSERT_EQ(messages().size(), 1u);
     EXPECT_EQ(messages()[0],
@@ -317,9 +380,9 @@ TEST_F(ProjectLoad, WithoutSectionAndDataFileTheMessageNamesTheFile) {
 
 TEST_F(ProjectLoad, ALoadReplacesTheRootAndAFailedOneLeavesNone) {
     Scratch scratch;
-    write_bytes(scratch.Path("a.dat"), make_project_bytes(1, 1));
-    InterimProjectServices services;
-    CVelostrumDocVST doc(services);
+    write_bytes(scratch.Path("a.dat"), make_project_bytes({.inputs = 1, .outputs = 1}));
+    const auto services = make_test_services();
+    CVelostrumDocVST doc(*services);
     ASSERT_TRUE(doc.LoadPluginProject(scratch.Path("a.so")));
     ASSERT_TRUE(doc.LoadPluginProject(scratch.Path("a.so")));
     EXPECT_EQ(doc.FindTopContainer()->CountAudioPlugs(DR_IN), 1);
@@ -328,18 +391,23 @@ TEST_F(ProjectLoad, ALoadReplacesTheRootAndAFailedOneLeavesNone) {
 }
 
 TEST_F(ProjectLoad, NewDocumentMakesAnEmptyRootTitledMain) {
-    InterimProjectServices services;
-    CVelostrumDocVST doc(services);
+    const auto services = make_test_services();
+    CVelostrumDocVST doc(*services);
     ASSERT_TRUE(doc.NewDocument());
     ASSERT_NE(doc.Root(), nullptr);
     EXPECT_EQ(doc.Root()->GetTitle(), "Main");
+    // A container of the registry, with its IO module.
+    auto* root = dynamic_cast<CContainer*>(doc.Root());
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->ChildModules().size(), 1u);
+    EXPECT_EQ(root->GetDocument(), &doc);
     EXPECT_EQ(doc.FindTopContainer(), nullptr);
     EXPECT_FALSE(doc.IsModified());
 }
 
 TEST(UniqueId, ShortIdsArePaddedWithSpacesAndCharactersAreSignedBytes) {
-    InterimProjectServices services;
-    CVelostrumDocVST doc(services);
+    const auto services = make_test_services();
+    CVelostrumDocVST doc(*services);
     doc.MutableSettings().id_text = "Ab";
     EXPECT_EQ(doc.GetUniqueId(), ('A' << 24) | ('b' << 16) | (' ' << 8) | ' ');
     doc.MutableSettings().id_text = "";
@@ -356,13 +424,13 @@ TEST(UniqueId, ShortIdsArePaddedWithSpacesAndCharactersAreSignedBytes) {
 // project; none crashes, leaks or gets out of the loader as an exception.
 TEST_F(ProjectLoad, DamagedProjectsEndInAMessageNeverInACrash) {
     Scratch scratch;
-    const std::vector<uint8_t> good = make_project_bytes();
-    InterimProjectServices services;
+    const std::vector<uint8_t> good = make_project_bytes({.controls = true});
+    const auto services = make_test_services();
     int failures = 0;
     int loads = 0;
     const auto attempt = [&](const std::vector<uint8_t>& bytes) {
         write_bytes(scratch.Path("m.dat"), bytes);
-        CVelostrumDocVST doc(services);
+        CVelostrumDocVST doc(*services);
         vl::MessageSink::instance().clear();
         const bool loaded = doc.LoadPluginProject(scratch.Path("m.so"));
         if (loaded) {
@@ -419,7 +487,7 @@ protected:
 
 TEST_F(ProjectSection, TheToolEmbedsAScrambledProjectThatReadsBackWhole) {
     Scratch scratch;
-    const std::vector<uint8_t> project = make_project_bytes(4, 2);
+    const std::vector<uint8_t> project = make_project_bytes({.inputs = 4, .outputs = 2});
     const std::string library = embed(scratch, project);
     ElfSectionResult section = read_elf_section(library, kProjectSectionName);
     ASSERT_EQ(section.status, ElfSectionResult::Status::found);
@@ -428,15 +496,15 @@ TEST_F(ProjectSection, TheToolEmbedsAScrambledProjectThatReadsBackWhole) {
     EXPECT_EQ(section.bytes, project);
 
     // The section wins over a data file beside the library.
-    write_bytes(scratch.Path("Embedded.dat"), make_project_bytes(1, 1));
-    InterimProjectServices services;
-    CVelostrumDocVST doc(services);
+    write_bytes(scratch.Path("Embedded.dat"), make_project_bytes({.inputs = 1, .outputs = 1}));
+    const auto services = make_test_services();
+    CVelostrumDocVST doc(*services);
     ASSERT_TRUE(doc.LoadPluginProject(library));
     EXPECT_EQ(doc.FindTopContainer()->CountAudioPlugs(DR_IN), 4);
 
     // Embedding again replaces the section.
     std::string output;
-    write_bytes(scratch.Path("second.bin"), make_project_bytes(6, 1));
+    write_bytes(scratch.Path("second.bin"), make_project_bytes({.inputs = 6, .outputs = 1}));
     ASSERT_EQ(
         run_program(built("tools/embed_project") + " " + scratch.Path("second.bin") + " " + library,
                     &output),
@@ -460,15 +528,17 @@ TEST_F(ProjectSection, TheToolRefusesWhatIsNoLibrary) {
 
 TEST_F(ProjectSection, AProjectInsideAnotherLibraryIsReadWithoutLoadingIt) {
     Scratch scratch;
-    const std::string library = embed(scratch, make_project_bytes(5, 3), "Other.so");
-    InterimProjectServices services;
-    CVelostrumDocVST doc(services);
+    const std::string library =
+        embed(scratch, make_project_bytes({.inputs = 5, .outputs = 3}), "Other.so");
+    const auto services = make_test_services();
+    CVelostrumDocVST doc(*services);
     const std::vector<uint8_t> nothing;
-    vl::Archive unused = vl::Archive::reading(nothing, services.ArchiveClasses());
+    vl::Archive unused = vl::Archive::reading(nothing, services->ArchiveClasses());
     std::unique_ptr<CDocOb> root;
     ASSERT_TRUE(doc.LoadProject(unused, root, false, library));
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(services.ContainerView(*root)->FirstContainerChild()->CountAudioPlugs(DR_IN), 5);
+    EXPECT_EQ(services->ContainerView(*root)->FirstContainerChild()->CountAudioPlugs(DR_IN), 5);
+    services->ReleaseContainerView(*root);
     EXPECT_EQ(doc.Settings().header_text, "header");  // settings not kept on this path
     EXPECT_EQ(doc.Root(), nullptr);                   // the document's own root is untouched
 

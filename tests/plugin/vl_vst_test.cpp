@@ -7,12 +7,17 @@
 #include <thread>
 #include <vector>
 
+#include "document/container.h"
 #include "document/generic_parameter.h"
+#include "document/line2.h"
+#include "document/module_registry.h"
+#include "document/plug2.h"
 #include "engine/vl_audio_master.h"
 #include "engine/vl_exception.h"
 #include "platform/message_sink.h"
 #include "platform/vst2/opcodes.h"
-#include "plugin/interim_engine_builder.h"
+#include "plugin/document_engine_builder.h"
+#include "plugin/document_shell_container.h"
 #include "plugin/vl_vst.h"
 #include "plugin_test_support.h"
 
@@ -75,8 +80,11 @@ public:
         return inner.Build(root, master);
     }
     void HighlightFeedback(const VlException&) override { ++highlights; }
+    ug_control* ControlUnitOf(generic_parameter& parameter) override {
+        return inner.ControlUnitOf(parameter);
+    }
 
-    InterimEngineBuilder inner;
+    DocumentEngineBuilder inner;
     bool feedback = false;
     int builds = 0;
     int highlights = 0;
@@ -103,7 +111,7 @@ protected:
     }
     vl::AEffect* start_existing(bool feedback = false) {
         VlVstSetup setup;
-        setup.services = std::make_unique<InterimProjectServices>();
+        setup.services = make_test_services(scratch.path() + "/", scratch.Path("Test.so"));
         auto counting = std::make_unique<CountingBuilder>();
         counting->feedback = feedback;
         builder = counting.get();
@@ -132,10 +140,15 @@ protected:
     }
     void resume() { dispatch(vl::PLUG_MAINS_CHANGED, 0, 1); }
     void suspend() { dispatch(vl::PLUG_MAINS_CHANGED, 0, 0); }
-    InterimContainer* top() { return dynamic_cast<InterimContainer*>(plugin->TopContainer()); }
-    InterimContainer* root() {
-        return dynamic_cast<InterimContainer*>(plugin->App().GetDocument()->Root());
+    CContainer* top() {
+        auto* view = dynamic_cast<DocumentShellContainer*>(plugin->TopContainer());
+        return view != nullptr ? &view->Container() : nullptr;
     }
+    CContainer* root() { return dynamic_cast<CContainer*>(plugin->App().GetDocument()->Root()); }
+    TestPanelControl& control(std::string_view name) {
+        return *dynamic_cast<TestPanelControl*>(child_named(*top(), name));
+    }
+    TestPanelControl& cutoff() { return control("Cutoff frequency of the big ladder filter"); }
     std::vector<std::string> messages() { return vl::MessageSink::instance().messages(); }
 
     Scratch scratch;
@@ -156,22 +169,14 @@ struct Buffers {
     std::vector<float*> pointers;
 };
 
-std::unique_ptr<InterimContainer> root_with(int inputs, int outputs, bool midi, bool patch_select,
-                                            int parameters) {
-    auto root = std::make_unique<InterimContainer>();
-    auto top = std::make_unique<InterimContainer>();
-    top->SetTitle("Top");
-    top->SetAudioPlugs(inputs, outputs);
-    top->SetMidiPlugs(midi, midi);
-    top->SetPatchSelect(patch_select);
-    for (int i = 0; i < parameters; ++i)
-        top->AddParameter(std::make_unique<InterimParameter>("P" + std::to_string(i), true));
-    root->AddChildContainer(std::move(top));
-    return root;
+// The in-process projects carry panel controls unless a test says otherwise.
+std::vector<uint8_t> project(ProjectSpec spec = {}) {
+    spec.controls = true;
+    return make_project_bytes(spec);
 }
 
 TEST_F(PluginObject, StartUpAnnouncesWhatTheProjectHolds) {
-    ASSERT_NE(start(make_project_bytes(2, 2)), nullptr);
+    ASSERT_NE(start(project()), nullptr);
     EXPECT_EQ(effect->magic, vl::kEffectMagic);
     EXPECT_EQ(effect->numInputs, 2);
     EXPECT_EQ(effect->numOutputs, 2);
@@ -192,7 +197,7 @@ TEST_F(PluginObject, StartUpAnnouncesWhatTheProjectHolds) {
 }
 
 TEST_F(PluginObject, AutomatableParametersComeFirstEachGroupByName) {
-    ASSERT_NE(start(make_project_bytes()), nullptr);
+    ASSERT_NE(start(project()), nullptr);
     EXPECT_EQ(text(vl::PLUG_GET_PARAM_NAME, 0), "Attack");
     EXPECT_EQ(text(vl::PLUG_GET_PARAM_NAME, 1), "Cutoff frequency of the big lad");  // 31 of 40
     EXPECT_EQ(text(vl::PLUG_GET_PARAM_NAME, 2), "Mode");
@@ -211,15 +216,22 @@ TEST_F(PluginObject, CountsFollowTheTopContainer) {
     struct Case {
         int inputs, outputs;
         bool patch_select;
-        int parameters;
-        int32_t programs;
+        bool controls;
+        int32_t parameters, programs;
     };
-    const Case cases[] = {{3, 2, false, 0, 1}, {0, 1, true, 1, 16}, {4, 4, false, 2, 1}};
+    const Case cases[] = {
+        {3, 2, false, false, 0, 1}, {0, 1, true, true, 3, 16}, {4, 4, false, true, 3, 1}};
+    const std::unique_ptr<DocumentProjectServices> services = make_test_services();
     for (const Case& c : cases) {
-        auto root = root_with(c.inputs, c.outputs, false, c.patch_select, c.parameters);
+        const std::unique_ptr<CContainer> made = make_project_root({.inputs = c.inputs,
+                                                                    .outputs = c.outputs,
+                                                                    .midi = false,
+                                                                    .patch_select = c.patch_select,
+                                                                    .controls = c.controls},
+                                                                   services->Registry());
         ProjectSettings settings;  // program count 16 by default
         settings.id_text = "ab";
-        ASSERT_NE(start(write_interim_project(settings, *root)), nullptr);
+        ASSERT_NE(start(project_bytes(settings, *made, services->Registry())), nullptr);
         EXPECT_EQ(effect->numInputs, c.inputs);
         EXPECT_EQ(effect->numOutputs, c.outputs);
         EXPECT_EQ(effect->numParams, c.parameters);
@@ -232,24 +244,40 @@ TEST_F(PluginObject, CountsFollowTheTopContainer) {
 }
 
 TEST_F(PluginObject, TheHostPlugsAreWiredToNewEndpointModules) {
-    ASSERT_NE(start(make_project_bytes(2, 3)), nullptr);
-    InterimHostModule* in = root()->HostModule("VST Input");
-    InterimHostModule* out = root()->HostModule("VST Output");
+    ASSERT_NE(start(project({.inputs = 2, .outputs = 3})), nullptr);
+    CUG* in = child_named(*root(), "VST Input");
+    CUG* out = child_named(*root(), "VST Output");
     ASSERT_NE(in, nullptr);
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(in->WiredAudioPlugs(), 2);
-    EXPECT_EQ(out->WiredAudioPlugs(), 3);
-    // In plug order of the top container: In 1, In 2, MIDI In, Out 1..3, MIDI Out.
-    const auto& wires = root()->Wires();
-    ASSERT_EQ(wires.size(), 7u);
-    EXPECT_EQ(wires[0].from, in);
-    EXPECT_EQ(wires[0].from_plug, 1);
-    EXPECT_EQ(wires[1].from_plug, 2);
-    EXPECT_EQ(wires[2].from_plug, 0);  // "MIDI Out" of the input module
-    EXPECT_EQ(wires[3].to, out);
-    EXPECT_EQ(wires[3].to_plug, 1);
-    EXPECT_EQ(wires[5].to_plug, 3);
-    EXPECT_EQ(wires[6].to_plug, 0);  // "MIDI In" of the output module
+    // The MIDI plug, one "Audio" plug per wired channel, and the spare that follows them.
+    ASSERT_EQ(in->PlugCount(), 4);
+    ASSERT_EQ(out->PlugCount(), 5);
+    EXPECT_TRUE(in->PlugAt(3)->IsSpareAutoPlug());
+    EXPECT_TRUE(out->PlugAt(4)->IsSpareAutoPlug());
+    // Top container plug by top container plug, in its plug order.
+    struct Expected {
+        const char* top_plug;
+        CUG* endpoint;
+        int endpoint_plug;
+    };
+    for (const Expected& e :
+         {Expected{"In 1", in, 1}, Expected{"In 2", in, 2}, Expected{"MIDI In", in, 0},
+          Expected{"Out 1", out, 1}, Expected{"Out 2", out, 2}, Expected{"Out 3", out, 3},
+          Expected{"MIDI Out", out, 0}}) {
+        SCOPED_TRACE(e.top_plug);
+        CPlug2* plug = top()->FindPlug(e.top_plug);
+        ASSERT_NE(plug, nullptr);
+        EXPECT_EQ(plug->WireCount(), 1u);
+        EXPECT_TRUE(plug->IsConnectedTo(e.endpoint->PlugAt(e.endpoint_plug)));
+    }
+    std::vector<std::string> order;
+    for (int i = 0; i < plugin->TopContainer()->PlugCount(); ++i) {
+        const ShellPlug plug = plugin->TopContainer()->Plug(i);
+        if (!plug.spare_auto_duplicate && (plug.direction == DR_IN || plug.direction == DR_OUT))
+            order.push_back(plug.name);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"In 1", "In 2", "MIDI In", "Out 1", "Out 2", "Out 3",
+                                               "MIDI Out"}));
 }
 
 TEST_F(PluginObject, EveryFailedStartUpEndsThatConstructionOnly) {
@@ -258,16 +286,15 @@ TEST_F(PluginObject, EveryFailedStartUpEndsThatConstructionOnly) {
     EXPECT_EQ(messages()[0],
               "Test: Can't find plugin data file. (" + scratch.Path("Test.dat") + ")");
 
-    auto no_top = std::make_unique<InterimContainer>();
-    EXPECT_EQ(start(write_interim_project(ProjectSettings{}, *no_top)), nullptr);
+    EXPECT_EQ(start(make_empty_project_bytes()), nullptr);
     EXPECT_EQ(messages().back(), "Test: The project holds no container.");
 
     // The next construction in the same process tries again.
-    EXPECT_NE(start(make_project_bytes()), nullptr);
+    EXPECT_NE(start(project()), nullptr);
 }
 
 TEST_F(PluginObject, ResumeBuildsTheEngineAndSuspendDeletesIt) {
-    ASSERT_NE(start(make_project_bytes(2, 2)), nullptr);
+    ASSERT_NE(start(project()), nullptr);
     dispatch(vl::PLUG_SET_BLOCK_SIZE, 0, 441);
     resume();
     EXPECT_EQ(builder->builds, 1);
@@ -298,7 +325,7 @@ TEST_F(PluginObject, ResumeBuildsTheEngineAndSuspendDeletesIt) {
 }
 
 TEST_F(PluginObject, ABlockBeforeTheFirstResumeIsSilentAndSendsNothing) {
-    ASSERT_NE(start(make_project_bytes(1, 1)), nullptr);
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 1})), nullptr);
     Buffers in(1, 64, 0.5f), out(1, 64, 3.0f);
     effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
     EXPECT_EQ(out.data[0], std::vector<float>(64, 0.0f));
@@ -306,7 +333,7 @@ TEST_F(PluginObject, ABlockBeforeTheFirstResumeIsSilentAndSendsNothing) {
 }
 
 TEST_F(PluginObject, TheFirstCallOfARunDecidesAddingForTheWholeRun) {
-    ASSERT_NE(start(make_project_bytes(1, 1)), nullptr);
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 1})), nullptr);
     dispatch(vl::PLUG_SET_BLOCK_SIZE, 0, 64);
     resume();
     Buffers in(1, 64, 0.25f), out(1, 64, 1.0f);
@@ -321,7 +348,7 @@ TEST_F(PluginObject, TheFirstCallOfARunDecidesAddingForTheWholeRun) {
 }
 
 TEST_F(PluginObject, ASampleRateChangeRebuildsOnlyARunningEngine) {
-    ASSERT_NE(start(make_project_bytes()), nullptr);
+    ASSERT_NE(start(project()), nullptr);
     dispatch(vl::PLUG_SET_SAMPLE_RATE, 0, 0, nullptr, 48000.f);  // stopped: only stored
     EXPECT_EQ(builder->builds, 0);
     resume();
@@ -337,7 +364,7 @@ TEST_F(PluginObject, ASampleRateChangeRebuildsOnlyARunningEngine) {
 }
 
 TEST_F(PluginObject, AFeedbackPathLeavesTheEngineStoppedAndSilent) {
-    ASSERT_NE(start(make_project_bytes(1, 1), /*feedback=*/true), nullptr);
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 1}), /*feedback=*/true), nullptr);
     resume();
     EXPECT_FALSE(plugin->IsRunning());
     EXPECT_EQ(plugin->App().AudioMaster(), nullptr);
@@ -350,8 +377,7 @@ TEST_F(PluginObject, AFeedbackPathLeavesTheEngineStoppedAndSilent) {
 }
 
 TEST_F(PluginObject, OnlyAProjectWithMidiInputAsksForMidi) {
-    auto root = root_with(1, 1, /*midi=*/false, false, 0);
-    ASSERT_NE(start(write_interim_project(ProjectSettings{}, *root)), nullptr);
+    ASSERT_NE(start(make_project_bytes({.inputs = 1, .outputs = 1, .midi = false})), nullptr);
     resume();
     EXPECT_EQ(host.count(vl::HOST_WANT_MIDI), 0);
     char yes[] = "receiveVstMidiEvent";
@@ -361,7 +387,7 @@ TEST_F(PluginObject, OnlyAProjectWithMidiInputAsksForMidi) {
 }
 
 TEST_F(PluginObject, CanDoComparesWholeTexts) {
-    ASSERT_NE(start(make_project_bytes()), nullptr);
+    ASSERT_NE(start(project()), nullptr);
     char receive[] = "receiveVstMidiEvent";
     char send[] = "sendVstMidiEvent";
     char longer[] = "sendVstMidiEventX";
@@ -373,7 +399,7 @@ TEST_F(PluginObject, CanDoComparesWholeTexts) {
 }
 
 TEST_F(PluginObject, HostMidiGoesThroughThePatchAndBackToTheHost) {
-    ASSERT_NE(start(make_project_bytes(0, 1)), nullptr);
+    ASSERT_NE(start(project({.inputs = 0, .outputs = 1})), nullptr);
     dispatch(vl::PLUG_SET_BLOCK_SIZE, 0, 997);
     resume();
     vl::VstMidiEvent events[3]{};
@@ -404,8 +430,8 @@ TEST_F(PluginObject, HostMidiGoesThroughThePatchAndBackToTheHost) {
 }
 
 TEST_F(PluginObject, HostValuesWithoutAnEngineGoToTheDocumentUnreported) {
-    ASSERT_NE(start(make_project_bytes()), nullptr);
-    InterimParameter& cutoff = *top()->Parameters()[0];
+    ASSERT_NE(start(project()), nullptr);
+    TestPanelControl& cutoff = this->cutoff();
     effect->setParameter(effect, 1, 0.75f);
     EXPECT_EQ(cutoff.get_text(), "7.5");
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.75f);
@@ -421,9 +447,9 @@ TEST_F(PluginObject, HostValuesWithoutAnEngineGoToTheDocumentUnreported) {
 }
 
 TEST_F(PluginObject, HostValuesWithAnEngineWaitForTheNextBlock) {
-    ASSERT_NE(start(make_project_bytes(1, 1)), nullptr);
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 1})), nullptr);
     resume();
-    InterimParameter& cutoff = *top()->Parameters()[0];
+    TestPanelControl& cutoff = this->cutoff();
     effect->setParameter(effect, 1, 0.75f);
     EXPECT_EQ(cutoff.get_text(), "2.5");  // the engine has it, not the document
     EXPECT_TRUE(plugin->Bindings()[1]->take_changed());
@@ -436,9 +462,9 @@ TEST_F(PluginObject, HostValuesWithAnEngineWaitForTheNextBlock) {
 }
 
 TEST_F(PluginObject, EditsAreReportedAsAutomationProgramChangesAreNot) {
-    ASSERT_NE(start(make_project_bytes()), nullptr);
-    InterimParameter& cutoff = *top()->Parameters()[0];
-    InterimParameter& mode = *top()->Parameters()[1];
+    ASSERT_NE(start(project()), nullptr);
+    TestPanelControl& cutoff = this->cutoff();
+    TestPanelControl& mode = control("Mode");
     cutoff.set_text("3");  // a user's edit on the panel
     ASSERT_EQ(host.automated.size(), 1u);
     EXPECT_EQ(host.automated[0].first, 1);
@@ -463,7 +489,7 @@ TEST_F(PluginObject, EditsAreReportedAsAutomationProgramChangesAreNot) {
 }
 
 TEST_F(PluginObject, ProgramNamesAreCutToTheHostsBuffers) {
-    ASSERT_NE(start(make_project_bytes()), nullptr);
+    ASSERT_NE(start(project()), nullptr);
     EXPECT_EQ(text(vl::PLUG_GET_PROGRAM_NAME), "Init");
     char name[64];
     std::memset(name, 'x', sizeof name);
@@ -480,7 +506,7 @@ TEST_F(PluginObject, ProgramNamesAreCutToTheHostsBuffers) {
 }
 
 TEST_F(PluginObject, NamesAndPinsAsTheHostReadsThem) {
-    ASSERT_NE(start(make_project_bytes(1, 4)), nullptr);
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 4})), nullptr);
     EXPECT_EQ(text(vl::PLUG_GET_EFFECT_NAME), "Synth Container With A Title Lo");
     EXPECT_EQ(text(vl::PLUG_GET_VENDOR_STRING),
               "A vendor whose name runs on far beyond sixty-three characters i");
@@ -496,31 +522,101 @@ TEST_F(PluginObject, NamesAndPinsAsTheHostReadsThem) {
     EXPECT_EQ(dispatch(vl::PLUG_GET_INPUT_PROPERTIES, 0, 0, &pin), 0);
     close();
 
-    ASSERT_NE(start(make_project_bytes(1, 3)), nullptr);
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 3})), nullptr);
     ASSERT_EQ(dispatch(vl::PLUG_GET_OUTPUT_PROPERTIES, 0, 0, &pin), 1);
     EXPECT_EQ(pin.flags, vl::PIN_IS_ACTIVE);  // three outputs are never pairs
 }
 
 TEST_F(PluginObject, ChunksRoundTripAndABadOneChangesNothing) {
-    ASSERT_NE(start(make_project_bytes()), nullptr);
+    ASSERT_NE(start(project()), nullptr);
     void* data = nullptr;
     const intptr_t size = dispatch(vl::PLUG_GET_CHUNK, 0, 0, &data);
     ASSERT_GT(size, 0);
     const std::vector<uint8_t> saved(static_cast<uint8_t*>(data),
                                      static_cast<uint8_t*>(data) + size);
-    effect->setParameter(effect, 1, 0.9f);
+    effect->setParameter(effect, 1, 0.9f);  // program 0
+    char rename[] = "Renamed";
+    dispatch(vl::PLUG_SET_PROGRAM_NAME, 0, 0, rename);
     dispatch(vl::PLUG_SET_PROGRAM, 0, 2);
+    effect->setParameter(effect, 1, 0.4f);  // program 2
     std::vector<uint8_t> garbage(saved.begin(),
                                  saved.begin() + static_cast<long>(saved.size() / 2));
     EXPECT_EQ(
         dispatch(vl::PLUG_SET_CHUNK, 0, static_cast<intptr_t>(garbage.size()), garbage.data()), 0);
     EXPECT_EQ(top()->CurrentProgram(), 2);
+    EXPECT_EQ(cutoff().Value(0), "9");
+    EXPECT_EQ(cutoff().Value(2), "4");
+    EXPECT_EQ(top()->ProgramName(0), "Renamed");
+
+    // The bank: every program's values and names, the program the host chose stays.
     std::vector<uint8_t> again = saved;
     EXPECT_EQ(dispatch(vl::PLUG_SET_CHUNK, 0, static_cast<intptr_t>(again.size()), again.data()),
               1);
-    EXPECT_EQ(top()->CurrentProgram(), 0);
-    EXPECT_EQ(top()->Parameters()[0]->get_text(), "2.5");
+    EXPECT_EQ(top()->CurrentProgram(), 2);
+    EXPECT_EQ(cutoff().Value(0), "2.5");
+    EXPECT_EQ(cutoff().Value(1), "7.5");
+    EXPECT_EQ(cutoff().Value(2), "2.5");
+    EXPECT_EQ(top()->ProgramName(0), "Init");
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.25f);
+
+    // A program chunk lands on the current program, whichever program it came from.
+    dispatch(vl::PLUG_SET_PROGRAM, 0, 1);
+    void* program_data = nullptr;
+    const intptr_t program_size = dispatch(vl::PLUG_GET_CHUNK, 1, 0, &program_data);
+    std::vector<uint8_t> program(static_cast<uint8_t*>(program_data),
+                                 static_cast<uint8_t*>(program_data) + program_size);
+    dispatch(vl::PLUG_SET_PROGRAM, 0, 3);
+    EXPECT_EQ(
+        dispatch(vl::PLUG_SET_CHUNK, 1, static_cast<intptr_t>(program.size()), program.data()), 1);
+    EXPECT_EQ(cutoff().Value(3), "7.5");
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.75f);
+}
+
+TEST_F(PluginObject, AModuleWhoseUnitIsNotBuiltStopsTheBuildWithOneMessage) {
+    const std::unique_ptr<DocumentProjectServices> services = make_test_services();
+    const std::unique_ptr<CContainer> made =
+        make_project_root({.inputs = 1, .outputs = 1, .patch_select = false}, services->Registry());
+    top_container_of(*made)->AddChild(services->Registry().CreateEditorObject("Delay"));
+    ASSERT_NE(start(project_bytes(make_settings(), *made, services->Registry())), nullptr);
+    resume();
+    EXPECT_FALSE(plugin->IsRunning());
+    EXPECT_EQ(plugin->App().AudioMaster(), nullptr);
+    ASSERT_EQ(messages().size(), 1u);
+    EXPECT_NE(messages()[0].find("\"Delay\""), std::string::npos) << messages()[0];
+    EXPECT_NE(messages()[0].find("ug_delay"), std::string::npos) << messages()[0];
+    Buffers in(1, 64, 0.5f), out(1, 64, 3.0f);
+    effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
+    EXPECT_EQ(out.data[0], std::vector<float>(64, 0.0f));
+}
+
+TEST_F(PluginObject, AFeedbackPathInTheProjectIsShownOnceAndItsWiresHighlighted) {
+    const std::unique_ptr<DocumentProjectServices> services = make_test_services();
+    const std::unique_ptr<CContainer> made =
+        make_project_root({.inputs = 1, .outputs = 1, .patch_select = false}, services->Registry());
+    CContainer& inner = *top_container_of(*made);
+    std::unique_ptr<CDocOb> a_made = services->Registry().CreateEditorObject("VCA");
+    std::unique_ptr<CDocOb> b_made = services->Registry().CreateEditorObject("VCA");
+    auto* a = dynamic_cast<CUG*>(inner.AddChild(std::move(a_made)));
+    auto* b = dynamic_cast<CUG*>(inner.AddChild(std::move(b_made)));
+    a->SetTitle("A");
+    b->SetTitle("B");
+    ASSERT_NE(a->FindPlug("Output")->Connect(b->FindPlug("Signal")), nullptr);
+    ASSERT_NE(b->FindPlug("Output")->Connect(a->FindPlug("Signal")), nullptr);
+    ASSERT_NE(start(project_bytes(make_settings(), *made, services->Registry())), nullptr);
+    resume();
+    EXPECT_FALSE(plugin->IsRunning());
+    EXPECT_EQ(plugin->App().AudioMaster(), nullptr);
+    EXPECT_EQ(messages(), (std::vector<std::string>{kFeedbackPathMessage}));
+    int highlighted = 0;
+    for (CDocOb* child : top()->Children())
+        if (auto* wire = dynamic_cast<CLine2*>(child))
+            highlighted += wire->IsHighlighted() ? 1 : 0;
+    EXPECT_GE(highlighted, 1);
+    // No module keeps a unit of the engine that was never made.
+    EXPECT_EQ(child_named(*top(), "A")->Unit(), nullptr);
+    Buffers in(1, 64, 0.5f), out(1, 64, 3.0f);
+    effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
+    EXPECT_EQ(out.data[0][0], 0.0f);
 }
 
 }  // namespace
