@@ -3,7 +3,7 @@
 // (headless runs, tests) document objects make no visuals.
 #pragma once
 
-#include "document/default_control_spec.h"
+#include "document/default_control_choice.h"
 
 class CDocOb;
 class CVisualOb;
@@ -21,7 +21,7 @@ public:
     // Adds to the paint object, as an owned child, a scrolling frame holding the object's
     // properties page (the view of a window on a single object).
     virtual void AddPropertiesPage(CDocOb& object, CVisualOb* paint_object) = 0;
-    // A new widget bound to the parameter, of the kind the spec names; the caller owns it.
+    // A new widget bound to the parameter, of the kind the shape names; the caller owns it.
     virtual CVisualOb* CreateDefaultControl(generic_parameter& parameter,
-                                            const DefaultControlSpec& spec) = 0;
+                                            const DefaultControlChoice& shape) = 0;
 };

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "document/default_control_spec.h"
+#include "document/default_control_choice.h"
 #include "document/document_view_factory.h"
 #include "document/gp_array.h"
 #include "engine/plug_types.h"
@@ -31,10 +31,10 @@ CVisualOb* generic_parameter::create_default_control() {
     DocumentViewFactory* factory = DocumentViewFactory::installed();
     if (factory == nullptr)
         return nullptr;
-    const DefaultControlSpec spec = default_control_spec(*this);
-    if (spec.kind == DefaultControlKind::none)
+    const DefaultControlChoice shape = default_control_choice(*this);
+    if (shape.kind == DefaultControlKind::none)
         return nullptr;
-    return factory->CreateDefaultControl(*this, spec);
+    return factory->CreateDefaultControl(*this, shape);
 }
 
 float generic_parameter::get_normalised() const {

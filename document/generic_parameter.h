@@ -38,7 +38,7 @@ public:
     virtual void set_midi_controller_id(int) {}
     virtual void set_midi_nrpn(int) {}
     // The widget shown where no designed control exists (the properties page), made by the
-    // installed view factory from default_control_spec(); none without a GUI. The caller owns it.
+    // installed view factory from default_control_choice(); none without a GUI. The caller owns it.
     virtual CVisualOb* create_default_control();
     // 0 to 1 by data type: DT_ENUM (value - minimum) / (maximum - minimum), 0 when they are
     // equal; DT_DOUBLE a tenth of the value; DT_BOOL 1 for "1"; every other type 0.

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "document/default_control_spec.h"
+#include "document/default_control_choice.h"
 #include "document/document_view_factory.h"
 #include "document/dual_iterator.h"
 #include "document/it_parameter_list.h"
@@ -178,7 +178,7 @@ TEST(FindParameter, FirstMatchInIterationOrderWithTheSamePerProgramAnswer) {
     EXPECT_EQ(plain.FindParameter("Title"), nullptr);
 }
 
-TEST(DefaultControlSpec, KindAndSizeByDataTypeAndList) {
+TEST(DefaultControlChoice, KindAndSizeByDataTypeAndList) {
     struct Case {
         const char* what;
         int data_type;
@@ -210,29 +210,29 @@ TEST(DefaultControlSpec, KindAndSizeByDataTypeAndList) {
         TestParameter p("p", c.data_type, c.list);
         p.editable = c.editable;
         p.file_name = c.file_name;
-        const DefaultControlSpec spec = default_control_spec(p);
-        EXPECT_EQ(spec.kind, c.kind);
-        EXPECT_EQ(spec.width_chars, c.width);
+        const DefaultControlChoice shape = default_control_choice(p);
+        EXPECT_EQ(shape.kind, c.kind);
+        EXPECT_EQ(shape.width_chars, c.width);
     }
     TestParameter flag("f", DT_BOOL);
-    EXPECT_STREQ(default_control_spec(flag).image, "button_sm");
+    EXPECT_STREQ(default_control_choice(flag).image, "button_sm");
     TestParameter hosted("h", DT_HOSTED_NORMALISED);
-    EXPECT_STREQ(default_control_spec(hosted).image, "knob_sm");
+    EXPECT_STREQ(default_control_choice(hosted).image, "knob_sm");
 }
 
 class RecordingFactory : public DocumentViewFactory {
 public:
     void AddPropertiesPage(CDocOb& object, CVisualOb*) override { pages.push_back(&object); }
     CVisualOb* CreateDefaultControl(generic_parameter& parameter,
-                                    const DefaultControlSpec& spec) override {
-        made.push_back({&parameter, spec.kind});
+                                    const DefaultControlChoice& shape) override {
+        made.push_back({&parameter, shape.kind});
         return nullptr;
     }
     std::vector<CDocOb*> pages;
     std::vector<std::pair<generic_parameter*, DefaultControlKind>> made;
 };
 
-TEST(DefaultControlSpec, TheInstalledFactoryMakesTheWidget) {
+TEST(DefaultControlChoice, TheInstalledFactoryMakesTheWidget) {
     TestParameter choice("c", DT_ENUM, "a,b");
     TestParameter midi("m", DT_MIDI);
     EXPECT_EQ(choice.create_default_control(), nullptr);  // headless: nothing

@@ -333,7 +333,7 @@ TEST(VstWrapperLoad, FailuresGiveOneMessageEachAndLeaveNothingListed) {
 
 // ---- Plug-ins defined here, each with a fault that real ones show ----
 
-struct FakeSpec {
+struct FakeShape {
     int32_t vst_version = 2400;
     int32_t programs = 3;
     int32_t initial_program = 1;
@@ -348,7 +348,7 @@ struct FakeSpec {
 };
 
 struct FakeState {
-    FakeSpec spec;
+    FakeShape shape;
     AEffect* record = nullptr;
     int32_t current = 0;
     std::vector<intptr_t> program_selections;
@@ -373,7 +373,7 @@ intptr_t fake_dispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t value
             s.record = nullptr;
             return 1;
         case PLUG_GET_VST_VERSION:
-            return s.spec.vst_version;
+            return s.shape.vst_version;
         case PLUG_GET_PROGRAM:
             return s.current;
         case PLUG_SET_PROGRAM:
@@ -384,21 +384,21 @@ intptr_t fake_dispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t value
             std::snprintf(text, 24, "Selected %d", s.current);
             return 0;
         case PLUG_GET_PROGRAM_NAME_INDEXED:
-            if (!s.spec.indexed_names)
+            if (!s.shape.indexed_names)
                 return 0;
             std::snprintf(text, 24, "Indexed %d", index);
             return 1;
         case PLUG_GET_PARAM_NAME:
             // Writes whatever its table holds, however long: the host's buffer must take it.
-            std::strcpy(text, s.spec.param_names[static_cast<size_t>(index)].c_str());
+            std::strcpy(text, s.shape.param_names[static_cast<size_t>(index)].c_str());
             return 0;
         case PLUG_GET_EFFECT_NAME:
-            std::strcpy(text, s.spec.effect_name.c_str());
+            std::strcpy(text, s.shape.effect_name.c_str());
             return 1;
         case PLUG_CAN_DO:
             return -1;
         case PLUG_EDIT_GET_RECT:
-            if (!s.spec.give_rect)
+            if (!s.shape.give_rect)
                 return 0;
             *static_cast<ERect**>(ptr) = &s.rect;
             return 1;
@@ -406,7 +406,7 @@ intptr_t fake_dispatcher(AEffect*, int32_t opcode, int32_t index, intptr_t value
             s.mains.push_back(value);
             return 0;
         case PLUG_IDLE:
-            return s.spec.idle_answer;
+            return s.shape.idle_answer;
         default:
             return 0;
     }
@@ -426,14 +426,14 @@ AEffect* fake_entry(HostCallback host) {
     s.record = static_cast<AEffect*>(std::calloc(1, kEffectRecordReadableBytes));
     s.record->magic = kEffectMagic;
     s.record->dispatcher = fake_dispatcher;
-    s.record->process = s.spec.replacing ? nullptr : fake_process;
-    s.record->numPrograms = s.spec.programs;
-    s.record->numParams = static_cast<int32_t>(s.spec.param_names.size());
+    s.record->process = s.shape.replacing ? nullptr : fake_process;
+    s.record->numPrograms = s.shape.programs;
+    s.record->numParams = static_cast<int32_t>(s.shape.param_names.size());
     s.record->numInputs = 1;
     s.record->numOutputs = 1;
-    s.record->flags = s.spec.replacing ? EFFECT_CAN_REPLACE : 0;
-    s.record->uniqueID = s.spec.unique_id;
-    s.current = s.spec.initial_program;
+    s.record->flags = s.shape.replacing ? EFFECT_CAN_REPLACE : 0;
+    s.record->uniqueID = s.shape.unique_id;
+    s.current = s.shape.initial_program;
     return s.record;
 }
 
@@ -473,7 +473,7 @@ TEST_F(FakePlugin, CallbacksFromInsideTheEntryReachTheLoadingWrapper) {
 
 TEST_F(FakePlugin, ShortRecordAndMissingProcessAreHandled) {
     // Under AddressSanitizer any read past the 136 bytes would stop this test.
-    state.spec.replacing = false;
+    state.shape.replacing = false;
     Load();
     EXPECT_FALSE(wrapper.CanReplace());
     float in[4] = {1, 2, 3, 4}, out[4] = {9, 9, 9, 9};
@@ -484,7 +484,7 @@ TEST_F(FakePlugin, ShortRecordAndMissingProcessAreHandled) {
     wrapper.Unload();
 
     FakeState bare;
-    bare.spec.replacing = true;  // says it replaces but leaves processReplacing null too
+    bare.shape.replacing = true;  // says it replaces but leaves processReplacing null too
     g_fake = &bare;
     VST_Wrapper silent(&owner);
     ASSERT_EQ(silent.LoadEntry(fake_entry, "bare"), 0);
@@ -502,7 +502,7 @@ TEST_F(FakePlugin, ProgramNamesByIndexOrBySelectingEachInTurn) {
     wrapper.Unload();
 
     state = FakeState{};
-    state.spec.indexed_names = false;
+    state.shape.indexed_names = false;
     Load();
     EXPECT_EQ(wrapper.ProgramName(2), "Selected 2");
     EXPECT_EQ(state.program_selections, (std::vector<intptr_t>{0, 1, 2, 1}))
@@ -510,7 +510,7 @@ TEST_F(FakePlugin, ProgramNamesByIndexOrBySelectingEachInTurn) {
     wrapper.Unload();
 
     state = FakeState{};
-    state.spec.vst_version = 1;  // old plug-ins are never asked by index
+    state.shape.vst_version = 1;  // old plug-ins are never asked by index
     Load();
     EXPECT_EQ(wrapper.ProgramName(0), "Selected 0");
     EXPECT_EQ(wrapper.EffectName(), "fake.plugin") << "version 1: named after its file";
@@ -543,7 +543,7 @@ TEST_F(FakePlugin, EditorRectangleAndIdle) {
     Load();
     VstEditorRect none = wrapper.GetEditorRect();
     EXPECT_EQ(none.right, 20);
-    state.spec.give_rect = true;
+    state.shape.give_rect = true;
     const VstEditorRect rect = wrapper.GetEditorRect();
     EXPECT_EQ(rect.left, 20);
     EXPECT_EQ(rect.top, 10);
@@ -558,7 +558,7 @@ TEST_F(FakePlugin, EditorRectangleAndIdle) {
     state.opcodes.clear();
     EXPECT_TRUE(wrapper.Idle());
     EXPECT_EQ(state.opcodes, (std::vector<int32_t>{PLUG_EDIT_IDLE, PLUG_IDLE}));
-    state.spec.idle_answer = 0;
+    state.shape.idle_answer = 0;
     wrapper.Idle();
     EXPECT_FALSE(wrapper.NeedsIdle()) << "an idle answer other than 1 ends the idle calls";
     wrapper.CloseEditor();
@@ -603,19 +603,19 @@ TEST_F(FakePlugin, HostCallbackAnswers) {
 }
 
 TEST_F(FakePlugin, UniqueIdRnbwAlwaysSendsMidi) {
-    state.spec.unique_id = four_char_code('R', 'N', 'B', 'W');
+    state.shape.unique_id = four_char_code('R', 'N', 'B', 'W');
     Load();
     EXPECT_TRUE(wrapper.CanDo("sendVstMidiEvent"));
     EXPECT_FALSE(wrapper.CanDo("receiveVstMidiEvent"));
 }
 
 TEST_F(FakePlugin, TwoKnownPluginsGetTheirParameterCountsFixed) {
-    state.spec.effect_name = "GakStoar Delta";
+    state.shape.effect_name = "GakStoar Delta";
     Load();
     EXPECT_EQ(wrapper.NumParams(), 1000);
     wrapper.Unload();
     state = FakeState{};
-    state.spec.effect_name = "SampleTank";
+    state.shape.effect_name = "SampleTank";
     Load();
     EXPECT_EQ(wrapper.NumParams(), 0);
 }

@@ -238,7 +238,7 @@ CPlug2& new_boundary_plug(CContainer& top, CPlug2& outside_end, const std::strin
 
 }  // namespace
 
-std::unique_ptr<CContainer> make_project_root(const ProjectSpec& spec, Module_Registry& registry) {
+std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape, Module_Registry& registry) {
     std::unique_ptr<CDocOb> made = registry.CreateEditorObject("Container");
     std::unique_ptr<CContainer> root(dynamic_cast<CContainer*>(made.release()));
     root->SetTitle("Main");
@@ -253,16 +253,16 @@ std::unique_ptr<CContainer> make_project_root(const ProjectSpec& spec, Module_Re
     CUG& midi_source = add_module(registry, *root, "MIDI In");
     CUG& midi_sink = add_module(registry, *root, "MIDI Out");
     std::vector<CPlug2*> ins, outs;
-    for (int k = 0; k < spec.inputs; ++k)
+    for (int k = 0; k < shape.inputs; ++k)
         ins.push_back(&new_boundary_plug(top, plug_of(audio_source, "Audio Out"),
                                          "In " + vl::format_int(k + 1)));
     CPlug2* midi_in =
-        spec.midi ? &new_boundary_plug(top, plug_of(midi_source, "MIDI Data"), "MIDI In") : nullptr;
-    for (int k = 0; k < spec.outputs; ++k)
+        shape.midi ? &new_boundary_plug(top, plug_of(midi_source, "MIDI Data"), "MIDI In") : nullptr;
+    for (int k = 0; k < shape.outputs; ++k)
         outs.push_back(
             &new_boundary_plug(top, plug_of(audio_sink, "Signal"), "Out " + vl::format_int(k + 1)));
     CPlug2* midi_out =
-        spec.midi ? &new_boundary_plug(top, plug_of(midi_sink, "MIDI In"), "MIDI Out") : nullptr;
+        shape.midi ? &new_boundary_plug(top, plug_of(midi_sink, "MIDI In"), "MIDI Out") : nullptr;
 
     // Inside: input k straight to output k (boundary to boundary, so the engine passes the
     // host's samples untouched); outputs without an input play silence, inputs without an
@@ -294,9 +294,9 @@ std::unique_ptr<CContainer> make_project_root(const ProjectSpec& spec, Module_Re
 
     top.SetProgramNameAt(0, "Init");
     top.SetProgramNameAt(1, "A program name longer than twenty-four letters");
-    if (spec.patch_select)
+    if (shape.patch_select)
         add_module(registry, top, "Patch Select");
-    if (spec.controls) {
+    if (shape.controls) {
         struct Control {
             const char* name;
             bool automatable;
@@ -354,9 +354,9 @@ std::vector<uint8_t> project_bytes(const ProjectSettings& settings, const CConta
     return ar.take_bytes();
 }
 
-std::vector<uint8_t> make_project_bytes(const ProjectSpec& spec, int32_t version) {
+std::vector<uint8_t> make_project_bytes(const ProjectShape& shape, int32_t version) {
     const std::unique_ptr<DocumentProjectServices> services = make_test_services();
-    const std::unique_ptr<CContainer> root = make_project_root(spec, services->Registry());
+    const std::unique_ptr<CContainer> root = make_project_root(shape, services->Registry());
     return project_bytes(make_settings(), *root, services->Registry(), version);
 }
 

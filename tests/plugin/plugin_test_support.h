@@ -108,7 +108,7 @@ void register_test_classes();
 std::unique_ptr<DocumentProjectServices> make_test_services(const std::string& folder = {},
                                                             const std::string& module_path = {});
 
-struct ProjectSpec {
+struct ProjectShape {
     int inputs = 2;
     int outputs = 2;
     bool midi = true;
@@ -120,13 +120,13 @@ struct ProjectSpec {
 };
 
 // The project's root, made by the registry of the services (the process registry).
-std::unique_ptr<CContainer> make_project_root(const ProjectSpec& spec, Module_Registry& registry);
+std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape, Module_Registry& registry);
 ProjectSettings make_settings();
 // A whole project of the current version (or an older header, records as ever).
 std::vector<uint8_t> project_bytes(const ProjectSettings& settings, const CContainer& root,
                                    Module_Registry& registry,
                                    int32_t version = vl::Archive::kCurrentFileVersion);
-std::vector<uint8_t> make_project_bytes(const ProjectSpec& spec = {},
+std::vector<uint8_t> make_project_bytes(const ProjectShape& shape = {},
                                         int32_t version = vl::Archive::kCurrentFileVersion);
 // A root container with nothing but its IO module: a project without a top container.
 std::vector<uint8_t> make_empty_project_bytes(const ProjectSettings& settings = {});

@@ -170,9 +170,9 @@ struct Buffers {
 };
 
 // The in-process projects carry panel controls unless a test says otherwise.
-std::vector<uint8_t> project(ProjectSpec spec = {}) {
-    spec.controls = true;
-    return make_project_bytes(spec);
+std::vector<uint8_t> project(ProjectShape shape = {}) {
+    shape.controls = true;
+    return make_project_bytes(shape);
 }
 
 TEST_F(PluginObject, StartUpAnnouncesWhatTheProjectHolds) {

@@ -1,4 +1,4 @@
-#include "document/default_control_spec.h"
+#include "document/default_control_choice.h"
 
 #include <algorithm>
 #include <string>
@@ -24,7 +24,7 @@ int combo_width(std::string_view list) {
 
 }  // namespace
 
-DefaultControlSpec default_control_spec(const generic_parameter& parameter) {
+DefaultControlChoice default_control_choice(const generic_parameter& parameter) {
     switch (parameter.datatype()) {
         case DT_ENUM: {
             const std::string list = parameter.choice_list();

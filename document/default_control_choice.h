@@ -18,7 +18,7 @@ enum class DefaultControlKind {
                         // value
 };
 
-struct DefaultControlSpec {
+struct DefaultControlChoice {
     DefaultControlKind kind = DefaultControlKind::none;
     int width_chars = 0;          // combo and edit boxes
     const char* image = nullptr;  // skin image of the bitmap kinds
@@ -28,4 +28,4 @@ inline constexpr int kDefaultEditWidthChars = 10;
 inline constexpr int kMinComboWidthChars = 2;
 inline constexpr int kMaxComboWidthChars = 12;
 
-DefaultControlSpec default_control_spec(const generic_parameter& parameter);
+DefaultControlChoice default_control_choice(const generic_parameter& parameter);
