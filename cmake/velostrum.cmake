@@ -34,7 +34,7 @@ function(velostrum_test)
   target_link_libraries(${VL_NAME} PRIVATE ${VL_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   target_include_directories(${VL_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests)
   target_compile_definitions(${VL_NAME} PRIVATE
-    VELOSTRUM_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data"
+    VELOSTRUM_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     VELOSTRUM_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${VL_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)

@@ -19,7 +19,7 @@ TEST(DemoRender, TheToolsTurnTheDemoMidiFileIntoMusic) {
     const std::string project = scratch.Path("demo.vl1");
     const std::string library = scratch.Path("VelostrumDemo.so");
     const std::string wav = scratch.Path("demo.wav");
-    const std::string midi = std::string(VELOSTRUM_TEST_DATA) + "/../../examples/demo.mid";
+    const std::string midi = std::string(VELOSTRUM_SOURCE_DIR) + "/examples/demo.mid";
     std::string output;
     ASSERT_EQ(run_program(built("tools/make_demo_project") + " " + project, &output), 0) << output;
     ASSERT_EQ(run_program(built("tools/embed_project") + " " + project + " " +
