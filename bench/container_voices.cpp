@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "engine/base_input_array.h"
 #include "engine/connector.h"
 #include "engine/midi_ring.h"
 #include "engine/ug_container.h"
@@ -17,6 +16,7 @@
 #include "engine/usamp_block.h"
 #include "engine/vl_audio_master.h"
 #include "engine/voice.h"
+#include "tests/engine/test_units.h"
 
 namespace {
 
@@ -90,53 +90,7 @@ public:
     }
 };
 
-class bench_inputs : public BaseInputArray {
-public:
-    std::vector<const USampBlock*> blocks_;
-    const void* GetSource(int index) const override { return blocks_[static_cast<size_t>(index)]; }
-    void AddInput(UPlug* source) override {
-        blocks_.push_back(source->sample_block());
-        AddInputState();
-    }
-    void RemoveInput(connector* wire) override {
-        for (size_t i = 0; i < blocks_.size(); ++i) {
-            if (blocks_[i] == wire->from->sample_block()) {
-                blocks_.erase(blocks_.begin() + static_cast<long>(i));
-                RemoveInputState(static_cast<int>(i));
-                return;
-            }
-        }
-    }
-};
-
-class bench_adder : public ug_base {
-public:
-    float* out_ = nullptr;
-    bench_inputs inputs_;
-    bench_adder() { set_process_routine(&bench_adder::sub_process); }
-    void describe_plugs(std::vector<InterfaceObject>& pins) override {
-        pins.emplace_back(nullptr, "Out", DR_OUT, DT_AUDIO, "0", "", 0, "", &out_);
-        pins.emplace_back(&inputs_, "In", DR_IN, DT_AUDIO, "0", "", IO_INPUT_ARRAY, "");
-    }
-    std::unique_ptr<ug_base> create_instance() const override {
-        return std::make_unique<bench_adder>();
-    }
-    void open() override {
-        ug_base::open();
-        get_plug(0)->TransmitState(clock(), ST_RUN);
-    }
-    void sub_process(int offset, int count) {
-        for (int i = offset; i < offset + count; ++i) {
-            out_[i] = 0.0f;
-        }
-        for (const USampBlock* block : inputs_.blocks_) {
-            const float* in = block->samples();
-            for (int i = offset; i < offset + count; ++i) {
-                out_[i] += in[i];
-            }
-        }
-    }
-};
+using bench_adder = engine_test::test_adder;
 
 class bench_sink : public ug_base {
 public:

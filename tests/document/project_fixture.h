@@ -26,7 +26,7 @@
 #include "document/plug2.h"
 #include "document/project_engine.h"
 #include "document_test_support.h"
-#include "engine/base_input_array.h"
+#include "engine/test_units.h"
 #include "engine/connector.h"
 #include "engine/midi_ring.h"
 #include "engine/ug_container.h"
@@ -135,53 +135,8 @@ public:
     }
 };
 
-class float_inputs : public BaseInputArray {
-public:
-    std::vector<const USampBlock*> blocks_;
-    const void* GetSource(int index) const override { return blocks_[static_cast<size_t>(index)]; }
-    void AddInput(UPlug* source) override {
-        blocks_.push_back(source->sample_block());
-        AddInputState();
-    }
-    void RemoveInput(connector* wire) override {
-        for (size_t i = 0; i < blocks_.size(); ++i) {
-            if (blocks_[i] == wire->from->sample_block()) {
-                blocks_.erase(blocks_.begin() + static_cast<long>(i));
-                RemoveInputState(static_cast<int>(i));
-                return;
-            }
-        }
-    }
-};
-
-// "Float Adder": sums every wire into "In".
-class adder_unit : public ug_base {
-public:
-    float* out_ = nullptr;
-    float_inputs inputs_;
-
-    adder_unit() { set_process_routine(&adder_unit::sub_process); }
-    void describe_plugs(std::vector<InterfaceObject>& pins) override {
-        pins.emplace_back(nullptr, "Out", DR_OUT, DT_AUDIO, "0", "", 0u, "Sum", &out_);
-        pins.emplace_back(&inputs_, "In", DR_IN, DT_AUDIO, "0", "", IO_INPUT_ARRAY, "Inputs");
-    }
-    std::unique_ptr<ug_base> create_instance() const override {
-        return std::make_unique<adder_unit>();
-    }
-    std::string_view unit_class_name() const override { return "adder_unit"; }
-    void open() override {
-        ug_base::open();
-        get_plug(0)->TransmitState(clock(), ST_RUN);
-    }
-    void sub_process(int offset, int count) {
-        for (int i = offset; i < offset + count; ++i) {
-            float sum = 0.0f;
-            for (const USampBlock* block : inputs_.blocks_)
-                sum += block->samples()[i];
-            out_[i] = sum;
-        }
-    }
-};
+// "Float Adder": sums every wire into "In" (the engine tests' adder).
+using adder_unit = engine_test::test_adder;
 
 // A MIDI source whose ring the test fills.
 class midi_source_unit : public ug_base {
