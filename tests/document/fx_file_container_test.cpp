@@ -1,6 +1,7 @@
 // Program (fxp) and bank (fxb) files of the project's programs: the bytes written, reading them
 // back, and the files that are refused.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -81,8 +82,9 @@ protected:
         control_ = Add<TestControl>(root(), "Slider", "Cutoff");
         control_->SetId(1);
         control_->SetProgramText(0, "440");
-        folder_ = ::testing::TempDir() + "d6_fx_files_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
+        folder_ = ::testing::TempDir() + "fx_files_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                  std::to_string(::getpid()) + "/";
         std::filesystem::create_directories(folder_);
     }
     ~FxFiles() override {

@@ -1,6 +1,7 @@
 // Object references of the archive format: class table, back-references, big indices, schema and
 // class checks, who owns what the reader makes, nesting limits, and archives over files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -410,7 +411,10 @@ TEST_F(ArchiveObjects, TheContextReachesTheRecords) {
 
 class ArchiveFiles : public ArchiveObjects {
 protected:
-    std::string path_ = ::testing::TempDir() + "archive_files_test.vl1";
+    // One file per test and process: ctest runs the tests of this fixture side by side.
+    std::string path_ = ::testing::TempDir() + "archive_files_" +
+                        ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                        std::to_string(::getpid()) + ".vl1";
     void TearDown() override {
         std::remove(path_.c_str());
         ArchiveObjects::TearDown();
