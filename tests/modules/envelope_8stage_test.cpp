@@ -16,19 +16,11 @@ namespace {
 using envelope_test::envelope_rig;
 using envelope_test::kSampleRate;
 using envelope_test::kVolt;
+using envelope_test::increment;
+using envelope_test::ramp_samples;
 using Rig = envelope_rig<ug_8_stage>;
 
 constexpr sample_time kRise = 100;
-
-float increment(float volts) {
-    return ug_envelope::increment_for_rate(volts * kVolt, kSampleRate);
-}
-
-int ramp_samples(float from, float to, float volts) {
-    const float step = std::copysign(increment(volts), to - from);
-    const double quotient = (static_cast<double>(to) - from) / step;
-    return std::max(1, static_cast<int>(static_cast<float>(quotient)));
-}
 
 void set_segment(Rig& rig, int segment, double rate_volts, double level_volts) {
     rig.set_value(ug_8_stage::rate_plug_index(segment), rate_volts);

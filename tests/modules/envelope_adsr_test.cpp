@@ -18,32 +18,13 @@ using envelope_test::envelope_probe;
 using envelope_test::envelope_rig;
 using envelope_test::kSampleRate;
 using envelope_test::kVolt;
+using envelope_test::increment;
+using envelope_test::ramp_samples;
+using envelope_test::level_after;
+using envelope_test::set_adsr;
 using Rig = envelope_rig<ug_adsr>;
 
 constexpr sample_time kRise = 100;
-
-float increment(float volts) {
-    return ug_envelope::increment_for_rate(volts * kVolt, kSampleRate);
-}
-
-int ramp_samples(float from, float to, float volts) {
-    const float step = std::copysign(increment(volts), to - from);
-    const double quotient = (static_cast<double>(to) - from) / step;
-    return std::max(1, static_cast<int>(static_cast<float>(quotient)));
-}
-
-float level_after(float from, float to, float volts, int done) {
-    return from + std::copysign(increment(volts), to - from) * static_cast<float>(done);
-}
-
-void set_adsr(Rig& rig, double attack, double decay, double sustain, double release,
-              double overall = 10.0) {
-    rig.set_value(ug_adsr::kAttackPlug, attack);
-    rig.set_value(ug_adsr::kDecayPlug, decay);
-    rig.set_value(ug_adsr::kSustainPlug, sustain);
-    rig.set_value(ug_adsr::kReleasePlug, release);
-    rig.set_value(ug_adsr::kOverallLevelPlug, overall);
-}
 
 struct pin_row {
     const char* name;

@@ -24,36 +24,13 @@ using envelope_test::envelope_rig;
 using envelope_test::kSampleRate;
 using envelope_test::kVolt;
 using envelope_test::step;
+using envelope_test::increment;
+using envelope_test::ramp_samples;
+using envelope_test::level_after;
+using envelope_test::set_adsr;
 using Rig = envelope_rig<ug_adsr>;
 
 constexpr sample_time kRise = 100;
-
-float increment(float volts) {
-    return ug_envelope::increment_for_rate(volts * kVolt, kSampleRate);
-}
-
-// Samples of a ramp from `from` to `to` at a rate of `volts`: the distance over the step,
-// rounded to single precision and truncated, at least 1.
-int ramp_samples(float from, float to, float volts) {
-    const float step = std::copysign(increment(volts), to - from);
-    const double quotient = (static_cast<double>(to) - from) / step;
-    return std::max(1, static_cast<int>(static_cast<float>(quotient)));
-}
-
-// Level after `done` samples of a static ramp from `from` at a rate of `volts` towards `to`.
-float level_after(float from, float to, float volts, int done) {
-    return from + std::copysign(increment(volts), to - from) * static_cast<float>(done);
-}
-
-// All ADSR pins from volts; no gate.
-void set_adsr(Rig& rig, double attack, double decay, double sustain, double release,
-              double overall = 10.0) {
-    rig.set_value(ug_adsr::kAttackPlug, attack);
-    rig.set_value(ug_adsr::kDecayPlug, decay);
-    rig.set_value(ug_adsr::kSustainPlug, sustain);
-    rig.set_value(ug_adsr::kReleasePlug, release);
-    rig.set_value(ug_adsr::kOverallLevelPlug, overall);
-}
 
 // --- the time law ---
 

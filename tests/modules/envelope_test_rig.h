@@ -4,6 +4,7 @@
 // envelope announced. The engine runs host blocks of a chosen size at 44.1 kHz.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,8 @@
 #include "engine/ug_base.h"
 #include "engine/uplug.h"
 #include "engine/vl_audio_master.h"
+#include "modules/signal/ug_adsr.h"
+#include "modules/signal/ug_envelope.h"
 
 namespace envelope_test {
 
@@ -224,5 +227,34 @@ private:
     Env* envelope_ = nullptr;
     envelope_probe* probe_ = nullptr;
 };
+
+// Ramp arithmetic of the envelopes, worked out the way the units do it.
+inline float increment(float volts) {
+    return ug_envelope::increment_for_rate(volts * kVolt, kSampleRate);
+}
+
+// Samples of a ramp from `from` to `to` at a rate of `volts`: the distance over the step,
+// rounded to single precision and truncated, at least 1.
+inline int ramp_samples(float from, float to, float volts) {
+    const float step = std::copysign(increment(volts), to - from);
+    const double quotient = (static_cast<double>(to) - from) / step;
+    return std::max(1, static_cast<int>(static_cast<float>(quotient)));
+}
+
+// Level after `done` samples of a static ramp from `from` at a rate of `volts` towards `to`.
+inline float level_after(float from, float to, float volts, int done) {
+    return from + std::copysign(increment(volts), to - from) * static_cast<float>(done);
+}
+
+// All ADSR pins from volts; no gate.
+template <class Rig>
+void set_adsr(Rig& rig, double attack, double decay, double sustain, double release,
+              double overall = 10.0) {
+    rig.set_value(ug_adsr::kAttackPlug, attack);
+    rig.set_value(ug_adsr::kDecayPlug, decay);
+    rig.set_value(ug_adsr::kSustainPlug, sustain);
+    rig.set_value(ug_adsr::kReleasePlug, release);
+    rig.set_value(ug_adsr::kOverallLevelPlug, overall);
+}
 
 }  // namespace envelope_test
