@@ -26,7 +26,6 @@
 #include "engine/connector.h"
 #include "engine/interface_object.h"
 #include "engine/lookup_table.h"
-#include "engine/lookup_table_source.h"
 #include "engine/midi_ring.h"
 #include "engine/ug_base.h"
 #include "engine/ug_container.h"
@@ -145,20 +144,6 @@ private:
     size_t index_ = 0;
     sample_time offset_ = 0;
     std::array<int, 128> sounding_{};
-};
-
-// The application's named tables, as one plug-in instance keeps them.
-class patch_tables : public LookupTableSource {
-public:
-    ULookup* float_table(std::string_view name, int key) override {
-        return registry_.get_lookup_table(name, key);
-    }
-    ULookup_Integer* integer_table(std::string_view name, int key) override {
-        return registry_.get_lookup_table_int(name, key);
-    }
-
-private:
-    LookupTableRegistry registry_;
 };
 
 // The units the engine inserts, as the module registry makes them.
@@ -313,7 +298,7 @@ private:
     std::vector<note_event> period_;
     sequence_cursor cursor_;
     int host_block_;
-    patch_tables tables_;
+    LookupTableRegistry tables_;
     inserted_unit_factory factory_;
     VlAudioMaster master_;
     std::unique_ptr<ug_container> root_;

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/lookup_table_source.h"
+
 class LookupTable {
 public:
     LookupTable() = default;
@@ -114,7 +116,8 @@ int32_t sample_rate_key(double sample_rate);
 // The named tables of one application instance (never process-wide: two plug-in instances at
 // different sample rates must not refill each other's tables). Tables live as long as the
 // registry, across engine restarts; units hold borrowed pointers and never free them.
-class LookupTableRegistry {
+// It is also what the audio master hands units as their LookupTableSource.
+class LookupTableRegistry : public LookupTableSource {
 public:
     // The float table of that name: created empty (size 0, not filled) with the key on first use;
     // when the entry's key differs from the given one, the table is marked not filled and takes the
@@ -125,6 +128,14 @@ public:
     // The integer table of that name, with the same key rule. Float and integer tables have
     // separate names, so a name used for both kinds cannot hand one kind out as the other.
     ULookup_Integer* get_lookup_table_int(std::string_view name, int32_t key);
+
+    // LookupTableSource
+    ULookup* float_table(std::string_view name, int key) override {
+        return get_lookup_table(name, key);
+    }
+    ULookup_Integer* integer_table(std::string_view name, int key) override {
+        return get_lookup_table_int(name, key);
+    }
 
     size_t size() const { return entries_.size(); }
 

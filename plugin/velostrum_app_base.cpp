@@ -68,14 +68,6 @@ void CVelostrumAppBase::show_user_message(std::string_view text) {
     vl::post_message(text);
 }
 
-ULookup* CVelostrumAppBase::float_table(std::string_view name, int key) {
-    return tables_.get_lookup_table(name, key);
-}
-
-ULookup_Integer* CVelostrumAppBase::integer_table(std::string_view name, int key) {
-    return tables_.get_lookup_table_int(name, key);
-}
-
 void CVelostrumAppBase::ReportMessage(const std::string& text) {
     // Never a blocking box inside a host call: the sink logs it and keeps it for the editor.
     vl::post_message(text);
@@ -85,7 +77,7 @@ bool CVelostrumAppBase::CreateAudioMaster(int host_block_size) {
     if (engine_root_ == nullptr || audio_master_ != nullptr)
         return false;
     audio_master_ = std::make_unique<VlAudioMaster>(this);
-    audio_master_->SetLookupTables(this);
+    audio_master_->SetLookupTables(&tables_);
     audio_master_->SetHostBlockSize(host_block_size);
     audio_master_->SetSampleRate(sample_rate_hz_);
     try {

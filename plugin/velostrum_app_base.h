@@ -16,7 +16,6 @@
 #include "engine/engine_host.h"
 #include "engine/gui_update_queue.h"
 #include "engine/lookup_table.h"
-#include "engine/lookup_table_source.h"
 #include "engine/refreshable.h"
 
 class CDocOb;
@@ -25,7 +24,7 @@ class EngineGraph;
 class ShellContainer;
 class VlAudioMaster;
 
-class CVelostrumAppBase : public Refreshable, public VlEngineHost, public LookupTableSource {
+class CVelostrumAppBase : public Refreshable, public VlEngineHost {
 public:
     // Debug options start with bit 2 (value 4) set.
     static constexpr uint32_t kInitialDebugFlags = 4;
@@ -56,10 +55,6 @@ public:
     // --- VlEngineHost ---
     void apply_host_parameters() override { ApplyParameterChanges(); }
     void show_user_message(std::string_view text) override;
-    // --- LookupTableSource ---
-    ULookup* float_table(std::string_view name, int key) override;
-    ULookup_Integer* integer_table(std::string_view name, int key) override;
-
     // --- Engine ---
     // Builds the engine from the engine root: false when there is no root, an engine exists or
     // the build failed (a feedback path is shown once, its wires highlighted; nothing remains).

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "engine/lookup_table.h"
-#include "engine/lookup_table_source.h"
 #include "engine/test_units.h"
 #include "engine/ug_base.h"
 #include "engine/uplug.h"
@@ -25,21 +24,6 @@ using engine_test::test_engine;
 
 inline constexpr float kVolt = 0.1f;  // one volt in sample units
 inline constexpr double kPi = 3.14159265358979323846;
-
-// The application's table registry as the engine reaches it.
-class registry_tables : public LookupTableSource {
-public:
-    ULookup* float_table(std::string_view name, int key) override {
-        return registry_.get_lookup_table(name, key);
-    }
-    ULookup_Integer* integer_table(std::string_view name, int key) override {
-        return registry_.get_lookup_table_int(name, key);
-    }
-    LookupTableRegistry& registry() { return registry_; }
-
-private:
-    LookupTableRegistry registry_;
-};
 
 // An audio source that follows a script of segments, each from an exact sample on: a held value
 // (announced as one change, then the source sleeps), a steady value announced as streaming, a
@@ -237,11 +221,11 @@ public:
     }
     double rate() const { return rate_; }
     int block() { return engine_.master().BlockSize(); }
-    registry_tables& tables() { return tables_; }
+    LookupTableRegistry& tables() { return tables_; }
     test_engine& engine() { return engine_; }
 
 private:
-    registry_tables tables_;
+    LookupTableRegistry tables_;
     test_engine engine_;
     double rate_;
     int host_block_;

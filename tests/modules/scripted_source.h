@@ -13,27 +13,11 @@
 
 #include "engine/connector.h"
 #include "engine/lookup_table.h"
-#include "engine/lookup_table_source.h"
 #include "engine/test_units.h"
 #include "engine/ug_base.h"
 #include "engine/uplug.h"
 
 namespace module_test {
-
-// The application side of the named tables: one registry per engine, as one plug-in instance.
-class registry_tables : public LookupTableSource {
-public:
-    ULookup* float_table(std::string_view name, int key) override {
-        return registry_.get_lookup_table(name, key);
-    }
-    ULookup_Integer* integer_table(std::string_view name, int key) override {
-        return registry_.get_lookup_table_int(name, key);
-    }
-    LookupTableRegistry& registry() { return registry_; }
-
-private:
-    LookupTableRegistry registry_;
-};
 
 // Output "Out" follows its script: a held value announces ST_ONE_OFF at the sample it starts,
 // a wave (a function of the sample clock, in sample units) announces ST_RUN. Before the first
@@ -223,11 +207,11 @@ public:
     void start() { engine_.start(); }
     void run(int samples) { engine_.run(samples); }
     VlAudioMaster& master() { return engine_.master(); }
-    LookupTableRegistry& registry() { return tables_.registry(); }
+    LookupTableRegistry& registry() { return tables_; }
     double sample_rate() { return engine_.master().SampleRate(); }
 
 private:
-    registry_tables tables_;  // outlives the units, which borrow its tables
+    LookupTableRegistry tables_;  // outlives the units, which borrow its tables
     engine_test::test_engine engine_;
 };
 
