@@ -10,6 +10,7 @@
 #include "engine/ug_control.h"
 #include "engine/ug_io_mod.h"
 #include "engine/uparameter.h"
+#include "tests/engine/pin_table.h"
 
 namespace {
 
@@ -67,16 +68,7 @@ TEST(ContainerIoModule, AParameterSetWhileRunningArrivesAtTheNextBlock) {
 }
 
 TEST(ContainerIoModule, PinsOfTheContainerAndItsIoModule) {
-    struct pin_row {
-        const char* name;
-        int direction;
-        int type;
-        const char* default_text;
-        const char* list;
-        uint32_t flags;
-        const char* description;
-    };
-    const pin_row container_pins[] = {
+    const pin_test::pin_row container_pins[] = {
         {"Spare", DR_CONTAINER_IO, DT_AUDIO, "0", "", 0x4C, "Connection to a module inside"},
         {"Polyphony", DR_PARAMETER, DT_ENUM, "6", "range 1,200", 0,
          "Limits the number of notes you can play at once. (Changes take effect next time you "
@@ -85,24 +77,14 @@ TEST(ContainerIoModule, PinsOfTheContainerAndItsIoModule) {
          "Enables Automation of incoming MIDI Controllers to Knobs. Requires 'MIDI Automator' "
          "module inside Container"},
     };
-    const pin_row io_pins[] = {
+    const pin_test::pin_row io_pins[] = {
         {"Spare", DR_CONTAINER_IO, DT_AUDIO, "0", "", 0x4C,
          "Connection to modules outside (at higher level of structure)"},
     };
     auto check = [](ug_base& unit, const auto& rows) {
         std::vector<InterfaceObject> pins;
         unit.describe_plugs(pins);
-        ASSERT_EQ(pins.size(), std::size(rows));
-        for (size_t i = 0; i < pins.size(); ++i) {
-            SCOPED_TRACE(rows[i].name);
-            EXPECT_EQ(pins[i].Name(), rows[i].name);
-            EXPECT_EQ(pins[i].Direction(), rows[i].direction);
-            EXPECT_EQ(pins[i].Datatype(), rows[i].type);
-            EXPECT_EQ(pins[i].DefaultText(), rows[i].default_text);
-            EXPECT_EQ(pins[i].ChoiceText(), rows[i].list);
-            EXPECT_EQ(pins[i].Flags(), rows[i].flags);
-            EXPECT_EQ(pins[i].Description(), rows[i].description);
-        }
+        pin_test::expect_pins(pins, rows);
     };
     ug_container box;
     ug_io_mod io;

@@ -10,34 +10,25 @@
 
 #include "modules/signal/ug_adsr.h"
 #include "modules/signal/ug_envelope.h"
+#include "tests/engine/pin_table.h"
 #include "tests/modules/envelope_test_rig.h"
 
 namespace {
 
 using envelope_test::envelope_probe;
 using envelope_test::envelope_rig;
+using envelope_test::increment;
 using envelope_test::kSampleRate;
 using envelope_test::kVolt;
-using envelope_test::increment;
-using envelope_test::ramp_samples;
 using envelope_test::level_after;
+using envelope_test::ramp_samples;
 using envelope_test::set_adsr;
 using Rig = envelope_rig<ug_adsr>;
 
 constexpr sample_time kRise = 100;
 
-struct pin_row {
-    const char* name;
-    int direction;
-    int type;
-    const char* default_text;
-    const char* choices;
-    uint32_t flags;
-    const char* description;
-};
-
 TEST(AdsrPins, AreDescribedInPinOrder) {
-    const pin_row expected[] = {
+    const pin_test::pin_row expected[] = {
         {"Gate", DR_IN, DT_AUDIO, "1", "", 0x1, "Triggers the Attack phase when greater then 0 V "},
         {"Attack", DR_IN, DT_AUDIO, "0", "", 0x1,
          "Controls the rate of the attack, 0 V is quickest, 10 V slowest"},
@@ -52,17 +43,7 @@ TEST(AdsrPins, AreDescribedInPinOrder) {
     ug_adsr adsr;
     std::vector<InterfaceObject> pins;
     adsr.describe_plugs(pins);
-    ASSERT_EQ(pins.size(), std::size(expected));
-    for (size_t i = 0; i < pins.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(pins[i].Name(), expected[i].name);
-        EXPECT_EQ(pins[i].Direction(), expected[i].direction);
-        EXPECT_EQ(pins[i].Datatype(), expected[i].type);
-        EXPECT_EQ(pins[i].DefaultText(), expected[i].default_text);
-        EXPECT_EQ(pins[i].ChoiceText(), expected[i].choices);
-        EXPECT_EQ(pins[i].Flags(), expected[i].flags);
-        EXPECT_EQ(pins[i].Description(), expected[i].description);
-    }
+    pin_test::expect_pins(pins, expected);
     EXPECT_EQ(ug_adsr::kTypeName, "ADSR");
     EXPECT_EQ(ug_adsr::kModuleId, 2);
     EXPECT_EQ(adsr.sustain_segment(), 1);

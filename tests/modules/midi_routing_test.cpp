@@ -17,6 +17,7 @@
 #include "modules/control/ug_midi_filter.h"
 #include "modules/control/ug_midi_in.h"
 #include "modules/control/ug_midi_out.h"
+#include "tests/engine/pin_table.h"
 
 namespace {
 
@@ -220,16 +221,7 @@ TEST(MidiFilter, DeclaresItsPlugsInPinOrder) {
     ug_midi_filter filter;
     std::vector<InterfaceObject> pins;
     filter.describe_plugs(pins);
-    struct pin {
-        const char* name;
-        int direction;
-        int type;
-        const char* def;
-        const char* list;
-        uint32_t flags;
-        const char* hint;
-    };
-    const pin expected[] = {
+    const pin_test::pin_row expected[] = {
         {"MIDI In", DR_IN, DT_MIDI, "", "", 0, "MIDI Input Plug"},
         {"MIDI Out", DR_OUT, DT_MIDI, "", "", 0, "MIDI Output Plug"},
         {"Channel Lo", DR_IN, DT_ENUM, "1", "range 1,16", 1, "MIDI Channel Low"},
@@ -239,17 +231,7 @@ TEST(MidiFilter, DeclaresItsPlugsInPinOrder) {
         {"Velocity Lo", DR_IN, DT_ENUM, "0", "range 0,127", 1, "Velocity Low"},
         {"Velocity Hi", DR_IN, DT_ENUM, "127", "range 0,127", 1, "Velocity Hi"},
     };
-    ASSERT_EQ(pins.size(), std::size(expected));
-    for (size_t i = 0; i < pins.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(pins[i].Name(), expected[i].name);
-        EXPECT_EQ(pins[i].Direction(), expected[i].direction);
-        EXPECT_EQ(pins[i].Datatype(), expected[i].type);
-        EXPECT_EQ(pins[i].DefaultText(), expected[i].def);
-        EXPECT_EQ(pins[i].ChoiceText(), expected[i].list);
-        EXPECT_EQ(pins[i].Flags(), expected[i].flags);
-        EXPECT_EQ(pins[i].Description(), expected[i].hint);
-    }
+    pin_test::expect_pins(pins, expected);
 }
 
 TEST(MidiFilter, PassesWhatLiesInItsRanges) {

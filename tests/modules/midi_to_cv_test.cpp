@@ -11,6 +11,7 @@
 
 #include "midi_test_units.h"
 #include "modules/control/ug_midi_to_cv.h"
+#include "tests/engine/pin_table.h"
 
 namespace {
 
@@ -39,16 +40,7 @@ TEST(MidiToCv, DeclaresItsPlugsInPinOrder) {
     ug_midi_to_cv unit;
     std::vector<InterfaceObject> pins;
     unit.describe_plugs(pins);
-    struct pin {
-        const char* name;
-        int direction;
-        int type;
-        const char* def;
-        const char* list;
-        uint32_t flags;
-        const char* hint;
-    };
-    const pin expected[] = {
+    const pin_test::pin_row expected[] = {
         {"MIDI In", DR_IN, DT_MIDI, "0", "", 0x0, ""},
         {"Channel", DR_IN, DT_ENUM, "0", "All=-1,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16", 0x3,
          "MIDI Channel"},
@@ -68,17 +60,7 @@ TEST(MidiToCv, DeclaresItsPlugsInPinOrder) {
         {"Portamento Time", DR_IN, DT_AUDIO, "0", "", 0x202,
          "Time for pitch to slide to a new note (When you play legato)"},
     };
-    ASSERT_EQ(pins.size(), std::size(expected));
-    for (size_t i = 0; i < pins.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(pins[i].Name(), expected[i].name);
-        EXPECT_EQ(pins[i].Direction(), expected[i].direction);
-        EXPECT_EQ(pins[i].Datatype(), expected[i].type);
-        EXPECT_EQ(pins[i].DefaultText(), expected[i].def);
-        EXPECT_EQ(pins[i].ChoiceText(), expected[i].list);
-        EXPECT_EQ(pins[i].Flags(), expected[i].flags);
-        EXPECT_EQ(pins[i].Description(), expected[i].hint);
-    }
+    pin_test::expect_pins(pins, expected);
 }
 
 TEST(MidiToCv, GlideTimesFollowThePortamentoCurve) {

@@ -19,6 +19,7 @@
 #include "modules/signal/oscillator_reference.h"
 #include "modules/signal/ug_oscillator2.h"
 #include "modules/signal_analysis.h"
+#include "tests/engine/pin_table.h"
 
 namespace {
 
@@ -78,18 +79,8 @@ std::vector<float> render(float pitch, int waveform, size_t samples, bool smooth
 
 // --- pins ---
 
-struct pin_row {
-    const char* name;
-    int direction;
-    int data_type;
-    const char* default_text;
-    const char* choices;
-    uint32_t flags;
-    const char* hint;
-};
-
 TEST(OscillatorPins, DescribesItsTenPinsInOrder) {
-    const pin_row expected[] = {
+    const pin_test::pin_row expected[] = {
         {"Pitch", DR_IN, DT_AUDIO, "5", "100, 0, 10, 0", 0x1, "1 Volt per Octave, 5V = Middle A"},
         {"Pulse Width", DR_IN, DT_AUDIO, "5", "", 0x1,
          "Width of rectangular pulse. -10 to 10 Volts = 0 to 100%"},
@@ -116,17 +107,7 @@ TEST(OscillatorPins, DescribesItsTenPinsInOrder) {
     Osc osc;
     std::vector<InterfaceObject> pins;
     osc.describe_plugs(pins);
-    ASSERT_EQ(pins.size(), std::size(expected));
-    for (size_t i = 0; i < pins.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(pins[i].Name(), expected[i].name);
-        EXPECT_EQ(pins[i].Direction(), expected[i].direction);
-        EXPECT_EQ(pins[i].Datatype(), expected[i].data_type);
-        EXPECT_EQ(pins[i].DefaultText(), expected[i].default_text);
-        EXPECT_EQ(pins[i].ChoiceText(), expected[i].choices);
-        EXPECT_EQ(pins[i].Flags(), expected[i].flags);
-        EXPECT_EQ(pins[i].Description(), expected[i].hint);
-    }
+    pin_test::expect_pins(pins, expected);
     EXPECT_EQ(osc.unit_class_name(), "ug_oscillator2");
 }
 

@@ -17,6 +17,7 @@
 #include "modules/signal/ug_cross_fade.h"
 #include "modules/signal/ug_pan.h"
 #include "modules/signal/ug_vca.h"
+#include "tests/engine/pin_table.h"
 
 namespace {
 
@@ -43,30 +44,10 @@ scripted_source* control(module_engine& e, float volts, bool streaming) {
 
 // --- pins ---
 
-struct pin_row {
-    const char* name;
-    int direction;
-    int data_type;
-    const char* default_text;
-    const char* choices;
-    uint32_t flags;
-    const char* hint;
-};
-
-void expect_pins(ug_base& unit, const std::vector<pin_row>& expected) {
+void expect_pins(ug_base& unit, const std::vector<pin_test::pin_row>& expected) {
     std::vector<InterfaceObject> pins;
     unit.describe_plugs(pins);
-    ASSERT_EQ(pins.size(), expected.size());
-    for (size_t i = 0; i < pins.size(); ++i) {
-        SCOPED_TRACE(expected[i].name);
-        EXPECT_EQ(pins[i].Name(), expected[i].name);
-        EXPECT_EQ(pins[i].Direction(), expected[i].direction);
-        EXPECT_EQ(pins[i].Datatype(), expected[i].data_type);
-        EXPECT_EQ(pins[i].DefaultText(), expected[i].default_text);
-        EXPECT_EQ(pins[i].ChoiceText(), expected[i].choices);
-        EXPECT_EQ(pins[i].Flags(), expected[i].flags);
-        EXPECT_EQ(pins[i].Description(), expected[i].hint);
-    }
+    pin_test::expect_pins(pins, expected);
 }
 
 constexpr const char* kLaws = "Equal Intensity (0dB), Equal Power(+3dB), Sqr Root";
