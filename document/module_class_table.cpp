@@ -23,12 +23,12 @@ const UnitClassRow kEngineRows[] = {
 };
 
 struct ClassTables {
-    std::array<DspCreator, kBuiltInModuleTypeCount> units{};
+    std::array<UnitClassRow, kBuiltInModuleTypeCount> units{};
     std::array<EditorCreator, kBuiltInModuleTypeCount> documents{};
 
     ClassTables() {
         for (const UnitClassRow& row : kEngineRows)
-            units[static_cast<size_t>(row.row)] = row.create;
+            units[static_cast<size_t>(row.row)] = row;
         // The document model's own class: every new container comes with its IO module.
         documents[static_cast<size_t>(kContainerRow)] = &CContainer::Create;
     }
@@ -49,9 +49,9 @@ void register_unit_classes(std::span<const UnitClassRow> rows) {
     for (const UnitClassRow& row : rows) {
         if (!is_row(row.row))
             continue;
-        tables().units[static_cast<size_t>(row.row)] = row.create;
+        tables().units[static_cast<size_t>(row.row)] = row;
         if (Module_Registry* registry = Module_Registry::Instance())
-            registry->TakeUnitClass(row.row, row.create);
+            registry->TakeUnitClass(row);
     }
 }
 
@@ -66,7 +66,15 @@ void register_document_classes(std::span<const DocumentClassRow> rows) {
 }
 
 DspCreator registered_unit_class(int row) {
-    return is_row(row) ? tables().units[static_cast<size_t>(row)] : nullptr;
+    return registered_unit_row(row).create;
+}
+
+UnitClassRow registered_unit_row(int row) {
+    if (!is_row(row))
+        return UnitClassRow{row, nullptr, false};
+    UnitClassRow entry = tables().units[static_cast<size_t>(row)];
+    entry.row = row;
+    return entry;
 }
 
 EditorCreator registered_document_class(int row) {

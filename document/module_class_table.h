@@ -8,22 +8,28 @@
 //     register_unit_classes(kRows);
 // A row without a registered unit class keeps a refusing creator (the module cannot be given a
 // unit yet); a row without a registered document class makes a plain module (CUG).
+// A unit class whose processing is not written yet is still registered, marked as not running:
+// its pins describe the type's modules (so projects load with every plug and wire), while any
+// request for a unit to run is refused.
 // Start-up only (GUI thread); the tables are read-only while an engine runs.
 #pragma once
 
 #include <memory>
 #include <span>
 
+#include "engine/unit_class_row.h"
+
 class CDocOb;
 class Module_Info;
-class ug_base;
 
-using DspCreator = std::unique_ptr<ug_base> (*)();
 using EditorCreator = std::unique_ptr<CDocOb> (*)(Module_Info* type);
 
 struct UnitClassRow {
     int row;
     DspCreator create;
+    // False for a class that only describes its pins: the registry asks it for pins but never
+    // hands out one of its units.
+    bool runs = true;
 };
 
 struct DocumentClassRow {
@@ -31,19 +37,14 @@ struct DocumentClassRow {
     EditorCreator create;
 };
 
-// A DSP creator for a unit class that can be default-constructed.
-template <class Unit>
-std::unique_ptr<ug_base> make_unit() {
-    return std::make_unique<Unit>();
-}
-
 // Enters rows (later registrations of a row replace earlier ones); rows outside the table are
 // ignored. A registry that already exists takes the new creators and describes the pins again.
 void register_unit_classes(std::span<const UnitClassRow> rows);
 void register_document_classes(std::span<const DocumentClassRow> rows);
 
-// The creator registered for a row, or none.
+// The creator registered for a row, or none; the row as registered (none: a null creator).
 DspCreator registered_unit_class(int row);
+UnitClassRow registered_unit_row(int row);
 EditorCreator registered_document_class(int row);
 
 // The editor creator of every row without a class of its own: a plain module of the type.

@@ -9,6 +9,7 @@
 
 Module_Info::Module_Info(Description description)
     : dsp_creator_(description.dsp_creator),
+      unit_runs_(description.unit_runs),
       editor_creator_(description.editor_creator),
       numeric_id_(description.numeric_id),
       flags_(description.flags),
@@ -26,8 +27,13 @@ std::string Module_Info::IdString() const {
 }
 
 std::unique_ptr<ug_base> Module_Info::CreateDspObject() const {
-    if (dsp_creator_ != nullptr)
+    if (CanCreateUnit())
         return dsp_creator_();
+    if (dsp_creator_ != nullptr) {
+        throw ModuleUnitUnavailable("The module type \"" + type_id_ +
+                                    "\" cannot be run yet: its engine unit (" + unit_class_ +
+                                    ") describes its plugs but does not process sound.");
+    }
     if (!unit_class_.empty()) {
         throw ModuleUnitUnavailable("The module type \"" + type_id_ +
                                     "\" cannot be created yet: its engine unit (" + unit_class_ +
@@ -54,9 +60,10 @@ std::unique_ptr<CDocOb> Module_Info::CreateEditorObject() {
 
 void Module_Info::CollectPins() {
     pins_.clear();
-    if (!CanCreateUnit())
+    if (dsp_creator_ == nullptr)
         return;
-    std::unique_ptr<ug_base> unit = CreateDspObject();
+    // Pin-describing units are made here too: the unit is never set up or run.
+    std::unique_ptr<ug_base> unit = dsp_creator_();
     if (unit)
         unit->describe_plugs(pins_);
 }

@@ -31,6 +31,9 @@ public:
         uint32_t group_string_id = 0;
         EditorCreator editor_creator = nullptr;  // none: a plain module
         DspCreator dsp_creator = nullptr;        // none: see unit_class
+        // False when the creator's units only describe pins (their processing is not written
+        // yet): the type has its pins but refuses to make units.
+        bool unit_runs = true;
         uint32_t flags = 0;
         std::string note_text;
         int numeric_id = 0;
@@ -69,8 +72,13 @@ public:
     // True when the type has an engine unit class, built or not.
     bool HasEngineUnit() const { return dsp_creator_ != nullptr || !unit_class_.empty(); }
     // True when CreateDspObject makes a unit.
-    bool CanCreateUnit() const { return dsp_creator_ != nullptr; }
-    void SetDspCreator(DspCreator creator) { dsp_creator_ = creator; }
+    bool CanCreateUnit() const { return dsp_creator_ != nullptr && unit_runs_; }
+    // True when the unit class is present to describe the pins, running or not.
+    bool DescribesPins() const { return dsp_creator_ != nullptr; }
+    void SetDspCreator(DspCreator creator, bool runs = true) {
+        dsp_creator_ = creator;
+        unit_runs_ = runs;
+    }
     void SetEditorCreator(EditorCreator creator) { editor_creator_ = creator; }
 
     int NumericId() const { return numeric_id_; }
@@ -85,6 +93,7 @@ public:
 
 private:
     DspCreator dsp_creator_;
+    bool unit_runs_;
     EditorCreator editor_creator_;
     int numeric_id_;
     uint32_t flags_;

@@ -83,13 +83,13 @@ Module_Registry* Module_Registry::Instance() {
     return g_registry;
 }
 
-DspCreator Module_Registry::UnitClassFor(int row) const {
-    DspCreator creator = registered_unit_class(row);
+UnitClassRow Module_Registry::UnitClassFor(int row) const {
+    UnitClassRow unit_class = registered_unit_row(row);
     for (const UnitClassRow& entry : options_.unit_classes) {
         if (entry.row == row)
-            creator = entry.create;
+            unit_class = entry;
     }
-    return creator;
+    return unit_class;
 }
 
 EditorCreator Module_Registry::DocumentClassFor(int row) const {
@@ -115,7 +115,9 @@ void Module_Registry::Build() {
         description.name_string_id = row.name_string_id;
         description.group_string_id = row.group_string_id;
         description.editor_creator = DocumentClassFor(id);
-        description.dsp_creator = UnitClassFor(id);
+        const UnitClassRow unit_class = UnitClassFor(id);
+        description.dsp_creator = unit_class.create;
+        description.unit_runs = unit_class.runs;
         description.flags = row.flags;
         description.note_text = row.note_text;
         description.numeric_id = id;
@@ -179,11 +181,12 @@ std::unique_ptr<CDocOb> Module_Registry::CreateDocumentObject(std::string_view i
     return type != nullptr ? type->CreateEditorObject() : nullptr;
 }
 
-void Module_Registry::TakeUnitClass(int row, DspCreator creator) {
+void Module_Registry::TakeUnitClass(const UnitClassRow& unit_class) {
+    const int row = unit_class.row;
     if (row < 0 || row >= kBuiltInModuleTypeCount || row >= TypeCount())
         return;
     Module_Info& type = *types_[static_cast<size_t>(row)];
-    type.SetDspCreator(creator);
+    type.SetDspCreator(unit_class.create, unit_class.runs);
     type.CollectPins();
 }
 

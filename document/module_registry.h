@@ -78,7 +78,7 @@ public:
     std::unique_ptr<CDocOb> CreateEditorObject(std::string_view type_id);
     std::unique_ptr<CDocOb> CreateEditorObjectAt(int position);
     // The class tables hand over rows registered after the build.
-    void TakeUnitClass(int row, DspCreator creator);
+    void TakeUnitClass(const UnitClassRow& unit_class);
     void TakeDocumentClass(int row, EditorCreator creator);
     void SetPluginTypeFactory(PluginTypeFactory factory) { plugin_factory_ = std::move(factory); }
 
@@ -125,7 +125,7 @@ public:
 private:
     void Build();
     void FillFileTypes();
-    DspCreator UnitClassFor(int row) const;
+    UnitClassRow UnitClassFor(int row) const;
     EditorCreator DocumentClassFor(int row) const;
 
     Options options_;

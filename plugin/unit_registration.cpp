@@ -3,6 +3,16 @@
 #include <mutex>
 #include <vector>
 
+#include "modules/signal/math/math_unit_classes.h"
+#include "modules/signal/filters/filters_unit_classes.h"
+#include "modules/signal/delays/delays_unit_classes.h"
+#include "modules/signal/generators/generators_unit_classes.h"
+#include "modules/signal/soundfont/soundfont_unit_classes.h"
+#include "modules/signal/wave_file/wave_file_unit_classes.h"
+#include "modules/control/logic/logic_unit_classes.h"
+#include "modules/control/midi/midi_unit_classes.h"
+#include "modules/control/panel/panel_unit_classes.h"
+#include "modules/control/monitors/monitors_unit_classes.h"
 #include "modules/control/ug_adder_midi.h"
 #include "modules/control/ug_midi_filter.h"
 #include "modules/control/ug_midi_in.h"
@@ -27,7 +37,7 @@ namespace {
 
 // Rows are fixed by the project format; where a unit class names its own row, that is used, so
 // that the two can never drift apart.
-constexpr BuiltUnitClass kBuiltUnitClasses[] = {
+constexpr BuiltUnitClass kShellAndCoreUnitClasses[] = {
     {"Oscillator", 0, "ug_oscillator2", &make_unit<ug_oscillator2>},
     {ug_adsr::kTypeName, ug_adsr::kModuleId, "ug_adsr", &make_unit<ug_adsr>},
     {"Midi to CV", 9, "ug_midi_to_cv", &make_unit<ug_midi_to_cv>},
@@ -59,10 +69,30 @@ constexpr BuiltUnitClass kBuiltUnitClasses[] = {
     {"Voice Combiner", 118, "ug_voice_combiner", &make_unit<ug_voice_combiner>},
 };
 
+// The classes of the core module libraries and the shell above, then every module family's.
+std::vector<BuiltUnitClass> gather_unit_classes() {
+    std::vector<BuiltUnitClass> all(std::begin(kShellAndCoreUnitClasses),
+                                    std::end(kShellAndCoreUnitClasses));
+    for (std::span<const BuiltUnitClass> family : {
+        math_unit_classes(),
+        filters_unit_classes(),
+        delays_unit_classes(),
+        generators_unit_classes(),
+        soundfont_unit_classes(),
+        wave_file_unit_classes(),
+        logic_unit_classes(),
+        midi_unit_classes(),
+        panel_unit_classes(),
+        monitors_unit_classes()})
+        all.insert(all.end(), family.begin(), family.end());
+    return all;
+}
+
 }  // namespace
 
 std::span<const BuiltUnitClass> built_unit_classes() {
-    return kBuiltUnitClasses;
+    static const std::vector<BuiltUnitClass> all = gather_unit_classes();
+    return all;
 }
 
 void register_built_unit_classes() {
@@ -71,9 +101,9 @@ void register_built_unit_classes() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::vector<UnitClassRow> rows;
-        rows.reserve(std::size(kBuiltUnitClasses));
-        for (const BuiltUnitClass& entry : kBuiltUnitClasses)
-            rows.push_back({entry.row, entry.create});
+        rows.reserve(built_unit_classes().size());
+        for (const BuiltUnitClass& entry : built_unit_classes())
+            rows.push_back({entry.row, entry.create, entry.runs});
         register_unit_classes(rows);
     });
 }

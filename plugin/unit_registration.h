@@ -10,14 +10,6 @@
 
 #include "document/module_class_table.h"
 
-// One row of the module table served by a built unit class.
-struct BuiltUnitClass {
-    std::string_view type_name;   // the row's type id
-    int row;                      // its numeric id
-    std::string_view unit_class;  // the row's engine unit class
-    DspCreator create;
-};
-
 // Every built unit class, by row. Several rows may share one class (old types kept for old
 // projects).
 std::span<const BuiltUnitClass> built_unit_classes();

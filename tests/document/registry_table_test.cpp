@@ -257,6 +257,34 @@ TEST(ModuleCreators, UnitsOfUnbuiltClassesAreRefusedWithTheirNames) {
     }
 }
 
+TEST(ModuleCreators, AClassThatOnlyDescribesPinsGivesModulesTheirPlugsButNoUnit) {
+    // "Delay" served by a class whose processing is missing: its modules carry every plug (so a
+    // project with one loads whole), while an engine asking for its unit is refused.
+    Module_Registry::Options options;
+    options.unit_classes = {{17, &make_unit<ug_io_mod>, false}};
+    Module_Registry registry(options);
+    const Module_Info* delay = registry.TypeAtPosition(17);
+    EXPECT_TRUE(delay->DescribesPins());
+    EXPECT_FALSE(delay->CanCreateUnit());
+    ASSERT_EQ(delay->Pins().size(), 1u);
+    EXPECT_EQ(delay->Pins()[0].Name(), "Spare");
+    EXPECT_EQ(registry.create_unit("Delay"), nullptr);
+    try {
+        delay->CreateDspObject();
+        FAIL() << "a unit was made";
+    } catch (const ModuleUnitUnavailable& refusal) {
+        EXPECT_STREQ(refusal.what(),
+                     "The module type \"Delay\" cannot be run yet: its engine unit (ug_delay) "
+                     "describes its plugs but does not process sound.");
+    }
+    std::unique_ptr<CDocOb> object = registry.CreateEditorObject("Delay");
+    auto* module = dynamic_cast<CUG*>(object.get());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->PlugCount(), 1);
+    EXPECT_THROW(module->CreateUnit(nullptr), ModuleUnitUnavailable);
+    EXPECT_EQ(module->Unit(), nullptr);
+}
+
 TEST(ModuleCreators, DocumentOnlyTypesHaveNoUnitAndNoPins) {
     const Module_Registry registry(Module_Registry::Options{});
     for (const char* type_id : {"Panel Group", "Line", "Group", "Tabbed Box", "Sub Panel",

@@ -54,7 +54,6 @@ TEST_F(RegisteredUnits, EachClassServesTheRowsThatNameIt) {
             EXPECT_EQ(rows.count(row), 1u) << table[static_cast<size_t>(row)].type_id;
         }
     }
-    EXPECT_EQ(built_unit_classes().size(), 24u);
     // The rows the demo synth and the host endpoints stand on.
     for (const auto& [name, row] : std::vector<std::pair<std::string, int>>{{"Oscillator", 0},
                                                                             {"ADSR", 2},
@@ -73,9 +72,10 @@ TEST_F(RegisteredUnits, ModulesCarryTheirUnitsPinsInOrderAndUnitsAreOfTheRowsCla
         EXPECT_EQ(registered_unit_class(entry.row), entry.create);
         Module_Info* type = registry_->TypeAtPosition(entry.row);
         ASSERT_NE(type, nullptr);
-        ASSERT_TRUE(type->CanCreateUnit());
+        EXPECT_EQ(type->CanCreateUnit(), entry.runs);
+        ASSERT_TRUE(type->DescribesPins());
 
-        std::unique_ptr<ug_base> unit = type->CreateDspObject();
+        std::unique_ptr<ug_base> unit = entry.create();
         ASSERT_NE(unit, nullptr);
         EXPECT_EQ(unit->unit_class_name(), entry.unit_class);
         std::vector<InterfaceObject> pins;
@@ -127,21 +127,24 @@ TEST_F(RegisteredUnits, TheHostEndpointsHaveTheirMidiPlugFirstAndASpareAudioPlug
     }
 }
 
-TEST_F(RegisteredUnits, ATypeWhoseUnitIsNotBuiltStillRefusesClearly) {
-    for (const char* name : {"Delay", "SV Filter", "Clipper"}) {
-        SCOPED_TRACE(name);
-        Module_Info* type = registry_->Find("BI" + std::to_string(registry_->IndexOf(name)));
+TEST_F(RegisteredUnits, ATypeWhoseUnitDoesNotRunRefusesClearly) {
+    for (const BuiltUnitClass& entry : built_unit_classes()) {
+        if (entry.runs)
+            continue;
+        SCOPED_TRACE(std::string(entry.type_name));
+        Module_Info* type = registry_->Find("BI" + std::to_string(entry.row));
         ASSERT_NE(type, nullptr);
         EXPECT_FALSE(type->CanCreateUnit());
         EXPECT_TRUE(type->HasEngineUnit());
-        EXPECT_TRUE(type->Pins().empty());
-        EXPECT_EQ(registry_->create_unit(name), nullptr);
+        EXPECT_FALSE(type->Pins().empty());
+        EXPECT_EQ(registry_->create_unit(entry.type_name), nullptr);
         try {
             type->CreateDspObject();
             ADD_FAILURE() << "made a unit";
         } catch (const ModuleUnitUnavailable& refusal) {
             const std::string text = refusal.what();
-            EXPECT_NE(text.find(std::string("\"") + name + "\""), std::string::npos) << text;
+            EXPECT_NE(text.find("\"" + type->TypeId() + "\" cannot be run yet"), std::string::npos)
+                << text;
             EXPECT_NE(text.find(type->UnitClass()), std::string::npos) << text;
         }
     }
