@@ -46,6 +46,10 @@ ug_notesource::ug_notesource() {
 
 ug_notesource::~ug_notesource() = default;
 
+std::unique_ptr<ug_base> ug_notesource::create_instance() const {
+    return std::make_unique<ug_notesource>();
+}
+
 void ug_notesource::describe_plugs(std::vector<InterfaceObject>& pins) {
     pins.emplace_back(&reader_, "MIDI In", DR_IN, DT_MIDI, "0", "", 0, "");
     pins.emplace_back(&channel_, "Channel", DR_IN, DT_ENUM, "0", kChannelList,

@@ -48,6 +48,9 @@ public:
     void open() override;
     void close() override;
     std::unique_ptr<ug_base> clone(CUGLookupList& lookup) override;
+    // The "Notesource" module is a plain note source: it takes notes and drives the voices of
+    // its container without outputs of its own. Every subclass makes copies of its own class.
+    std::unique_ptr<ug_base> create_instance() const override;
     std::string_view unit_class_name() const override { return "ug_notesource"; }
 
     // --- operations of note sources, in slot order ---

@@ -13,6 +13,7 @@
 #include "modules/control/midi/midi_unit_classes.h"
 #include "modules/control/panel/panel_unit_classes.h"
 #include "modules/control/monitors/monitors_unit_classes.h"
+#include "engine/ug_notesource.h"
 #include "modules/control/ug_adder_midi.h"
 #include "modules/control/ug_midi_filter.h"
 #include "modules/control/ug_midi_in.h"
@@ -49,6 +50,7 @@ constexpr BuiltUnitClass kShellAndCoreUnitClasses[] = {
      "ug_filter_biquad", &make_unit<ug_filter_biquad>},
     {ug_filter_biquad::kObsoleteTypeName, ug_filter_biquad::kObsoleteModuleId, "ug_filter_biquad",
      &make_unit<ug_filter_biquad>},
+    {"Notesource", 28, "ug_notesource", &make_unit<ug_notesource>},
     {"MIDI Out", 30, "ug_midi_out", &make_unit<ug_midi_out>},
     {"VoiceMonitor", 32, "ug_voice_monitor", &make_unit<ug_voice_monitor>},
     {"X-Mix", 36, "ug_cross_fade", &make_unit<ug_cross_fade>},
