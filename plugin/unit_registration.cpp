@@ -14,6 +14,7 @@
 #include "modules/control/panel/panel_unit_classes.h"
 #include "modules/control/monitors/monitors_unit_classes.h"
 #include "engine/ug_notesource.h"
+#include "hosting/hosting_unit_classes.h"
 #include "modules/control/ug_adder_midi.h"
 #include "modules/control/ug_midi_filter.h"
 #include "modules/control/ug_midi_in.h"
@@ -76,7 +77,7 @@ std::vector<BuiltUnitClass> gather_unit_classes() {
     std::vector<BuiltUnitClass> all(std::begin(kShellAndCoreUnitClasses),
                                     std::end(kShellAndCoreUnitClasses));
     for (std::span<const BuiltUnitClass> family : {
-        math_unit_classes(),
+        hosting_unit_classes(), math_unit_classes(),
         filters_unit_classes(),
         delays_unit_classes(),
         generators_unit_classes(),

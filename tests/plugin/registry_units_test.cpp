@@ -96,11 +96,22 @@ TEST_F(RegisteredUnits, ModulesCarryTheirUnitsPinsInOrderAndUnitsAreOfTheRowsCla
         ASSERT_NE(module, nullptr);
         EXPECT_EQ(module->Type(), type);
         ASSERT_EQ(module->PlugCount(), static_cast<int>(pins.size()));
+        // Plugs stand in pin order, except that a connection-to-outside plug that is last
+        // stays last as later ones arrive (a module of placeholder pins ends with pin 0).
+        std::vector<bool> seen(pins.size(), false);
         for (int i = 0; i < module->PlugCount(); ++i) {
-            EXPECT_EQ(module->PlugAt(i)->PinIndex(), i);
-            EXPECT_EQ(module->PlugAt(i)->get_name(), pins[static_cast<size_t>(i)].Name());
-            EXPECT_EQ(module->PlugAt(i)->Direction(), pins[static_cast<size_t>(i)].Direction());
-            EXPECT_EQ(module->PlugAt(i)->Datatype(), pins[static_cast<size_t>(i)].Datatype());
+            const CPlug2* plug = module->PlugAt(i);
+            const int pin = plug->PinIndex();
+            ASSERT_GE(pin, 0);
+            ASSERT_LT(pin, static_cast<int>(pins.size()));
+            EXPECT_FALSE(seen[static_cast<size_t>(pin)]) << "pin " << pin << " twice";
+            seen[static_cast<size_t>(pin)] = true;
+            if (pins[static_cast<size_t>(pin)].Direction() != DR_CONTAINER_IO) {
+                EXPECT_EQ(pin, i);
+            }
+            EXPECT_EQ(plug->get_name(), pins[static_cast<size_t>(pin)].Name());
+            EXPECT_EQ(plug->Direction(), pins[static_cast<size_t>(pin)].Direction());
+            EXPECT_EQ(plug->Datatype(), pins[static_cast<size_t>(pin)].Datatype());
         }
     }
 }

@@ -1,0 +1,18 @@
+#include "hosting/hosting_unit_classes.h"
+
+#include "hosting/ug_plugin.h"
+#include "hosting/ug_vst_plugin.h"
+
+namespace {
+
+constexpr BuiltUnitClass kClasses[] = {
+    {ug_vst_plugin::kTypeName, ug_vst_plugin::kModuleId, "ug_vst_plugin",
+     &make_unit<ug_vst_plugin>, false},
+    {ug_plugin::kTypeName, ug_plugin::kModuleId, "ug_plugin", &make_unit<ug_plugin>, false},
+};
+
+}  // namespace
+
+std::span<const BuiltUnitClass> hosting_unit_classes() {
+    return kClasses;
+}
