@@ -1,0 +1,14 @@
+// "Rectifier": the absolute value of the input.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+#include "modules/signal/ug_generic_1_1.h"
+
+class ug_rectifier : public ug_generic_1_1 {
+public:
+    std::unique_ptr<ug_base> create_instance() const override;
+    std::string_view unit_class_name() const override { return "ug_rectifier"; }
+    void process_block(int start_offset, int sample_count) override;
+};
