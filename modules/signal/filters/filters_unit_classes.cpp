@@ -1,5 +1,25 @@
 #include "modules/signal/filters/filters_unit_classes.h"
 
+#include "modules/signal/filters/ug_filter_allpass.h"
+#include "modules/signal/filters/ug_filter_eq_parametric.h"
+#include "modules/signal/filters/ug_filter_sv.h"
+#include "modules/signal/filters/ug_wave_shaper.h"
+
+namespace {
+
+// The wave shaper's unit is complete, but its curve comes from its document module (which
+// writes the table through wave_shape_curve_source); until that side exists a running shaper
+// would be silent, so its rows stay refused.
+constexpr BuiltUnitClass kClasses[] = {
+    {"SV Filter", 12, "ug_filter_sv", &make_unit<ug_filter_sv>},
+    {"WaveShaper", 47, "ug_wave_shaper", &make_unit<ug_wave_shaper>, false},
+    {"All Pass", 67, "ug_filter_allpass", &make_unit<ug_filter_allpass>},
+    {"WaveShaper2", 76, "ug_wave_shaper", &make_unit<ug_wave_shaper>, false},
+    {"Parametric EQ", 109, "ug_filter_eq_parametric", &make_unit<ug_filter_eq_parametric>},
+};
+
+}  // namespace
+
 std::span<const BuiltUnitClass> filters_unit_classes() {
-    return {};
+    return kClasses;
 }
