@@ -29,6 +29,9 @@ public:
     void sub_process_counting(int start_offset, int sample_count);
 
 protected:
+    // For subclasses with a state rule of their own: process every block from now on.
+    void install_process_block() { set_process_routine(&ug_generic_1_1::process_block); }
+
     float* in_ = nullptr;
     float* out_ = nullptr;
 };

@@ -1,0 +1,167 @@
+// Nothing the logic units do on the audio thread allocates in steady state: streaming and static
+// gates, counters, a switch-over and OS command triggers, watched by an operator new that counts
+// only on the thread that runs the engine (the command's worker thread may allocate freely).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "logic_test_rig.h"
+#include "modules/control/logic/ug_logic_Bin_Count.h"
+#include "modules/control/logic/ug_logic_XOR.h"
+#include "modules/control/logic/ug_logic_not.h"
+#include "modules/control/logic/ug_switch.h"
+#include "modules/control/logic/ug_system_command.h"
+#include "modules/control/logic/ug_voltage_to_enum.h"
+
+namespace {
+
+thread_local bool t_counting = false;
+std::atomic<long> g_allocations{0};
+
+void* counted(std::size_t size) {
+    if (t_counting) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    void* p = std::malloc(size ? size : 1);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+void* counted_aligned(std::size_t size, std::align_val_t alignment) {
+    if (t_counting) {
+        g_allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    const std::size_t a = static_cast<std::size_t>(alignment);
+    void* p = std::aligned_alloc(a, ((size ? size : 1) + a - 1) / a * a);
+    if (!p) {
+        throw std::bad_alloc();
+    }
+    return p;
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    return counted(size);
+}
+void* operator new[](std::size_t size) {
+    return counted(size);
+}
+void* operator new(std::size_t size, std::align_val_t alignment) {
+    return counted_aligned(size, alignment);
+}
+void* operator new[](std::size_t size, std::align_val_t alignment) {
+    return counted_aligned(size, alignment);
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return counted(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using logic_test::logic_engine;
+using logic_test::scripted_source;
+
+float square(sample_time t) {
+    return (t / 37) % 2 ? 0.5f : 0.0f;
+}
+
+TEST(LogicAllocation, TheAudioThreadAllocatesNothingInSteadyState) {
+    logic_engine e(64);
+    auto* clock = e.add<scripted_source>();
+    clock->stream(0, square);
+
+    auto* gate = e.add_module<ug_logic_XOR>(2);
+    logic_engine::wire(clock, 0, gate, 1);
+    auto* held = e.drive(gate, 2);
+    held->hold(3000, 0.5f);
+    e.sink_of(gate, 0);
+
+    auto* inverter = e.add<ug_logic_not>();
+    logic_engine::wire(clock, 0, inverter, 0);
+    e.sink_of(inverter, 1);
+
+    auto* counter = e.add<ug_logic_Bin_Count>();
+    logic_engine::wire(clock, 0, counter, 0);
+    e.drive(counter, 1);
+    e.sink_of(counter, 2);
+
+    auto* to_list = e.add<ug_voltage_to_enum>();
+    to_list->set_choice_list("A,B,C");
+    logic_engine::wire(clock, 0, to_list, 0);
+    auto* sw = e.add_module<ug_switch>(3);
+    logic_engine::wire(to_list, 1, sw, ug_switch::kChoicePlug);
+    logic_engine::wire(clock, 0, sw, ug_switch::kInputPlug);
+    e.sink_of(sw, 2);
+    e.sink_of(sw, 3);
+
+    auto* command = e.add<ug_system_command>();
+    command->get_plug(ug_system_command::kCommandPlug)->SetValueFromText("true");
+    logic_engine::wire(clock, 0, command, 0);
+
+    e.start();
+    e.run(1024);
+    // The counter sees what this thread allocates.
+    g_allocations = 0;
+    t_counting = true;
+    delete new int(1);
+    t_counting = false;
+    ASSERT_EQ(g_allocations.load(), 1);
+
+    g_allocations = 0;
+    t_counting = true;
+    for (int i = 0; i < 64; ++i) {
+        e.run(64);
+    }
+    t_counting = false;
+    EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_GT(command->runner().requested_count(), 50u);
+    EXPECT_GT(counter->count(), 50u);
+}
+
+}  // namespace
