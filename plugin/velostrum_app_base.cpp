@@ -6,6 +6,7 @@
 #include "document/doc_ob.h"
 #include "engine/vl_audio_master.h"
 #include "engine/vl_exception.h"
+#include "modules/control/logic/command_runner.h"
 #include "platform/message_sink.h"
 #include "plugin/engine_builder.h"
 #include "plugin/plugin_location.h"
@@ -23,6 +24,9 @@ bool CVelostrumAppBase::InitInstance(const std::string& plugin_path) {
     // The folder keeps its case: on a case-sensitive file system every path made from it
     // must name the files as they are.
     app_folder_ = plugin_folder(plugin_path);
+    // "OS Command" modules start their commands beside the plug-in, never in whatever folder
+    // the host happens to be in.
+    command_runner::set_working_folder(app_folder_);
     return true;
 }
 
