@@ -1,0 +1,44 @@
+// The family's list for the module registry: one entry per module-table row its classes serve,
+// each making a unit of the named class; the rows whose modules cannot run yet are marked so.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/ug_base.h"
+#include "modules/signal/delays/delays_unit_classes.h"
+
+namespace {
+
+TEST(DelaysUnitClasses, ListEveryRowWithItsClass) {
+    struct row {
+        const char* type;
+        int id;
+        const char* unit_class;
+        bool runs;
+    };
+    const row expected[] = {
+        {"Delay", 17, "ug_delay", true},
+        {"Delay2", 117, "ug_delay2", true},
+        {"Feedback Delay", 124, "ug_feedback_delay", false},
+        {"Feedback Delay Output", 125, "ug_feedback_delay_out", true},
+    };
+    const auto classes = delays_unit_classes();
+    ASSERT_EQ(classes.size(), std::size(expected));
+    for (size_t i = 0; i < classes.size(); ++i) {
+        SCOPED_TRACE(expected[i].type);
+        EXPECT_EQ(classes[i].type_name, expected[i].type);
+        EXPECT_EQ(classes[i].row, expected[i].id);
+        EXPECT_EQ(classes[i].unit_class, expected[i].unit_class);
+        EXPECT_EQ(classes[i].runs, expected[i].runs);
+        const std::unique_ptr<ug_base> unit = classes[i].create();
+        ASSERT_NE(unit, nullptr);
+        EXPECT_EQ(unit->unit_class_name(), expected[i].unit_class);
+        std::vector<InterfaceObject> pins;
+        unit->describe_plugs(pins);
+        EXPECT_FALSE(pins.empty());
+    }
+}
+
+}  // namespace
