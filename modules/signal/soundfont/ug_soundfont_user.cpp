@@ -1,0 +1,169 @@
+#include "modules/signal/soundfont/ug_soundfont_user.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/lookup_table.h"
+#include "engine/ug_base.h"
+
+namespace {
+
+constexpr int kDrumChannel = 9;
+constexpr int kDrumBank = 128;
+constexpr int64_t kCoarseOffsetSamples = 32768;
+constexpr double kFixedOne = 16777216.0;              // 2^24
+constexpr double kKernelScale = 1.0 / 68719476736.0;  // 2^-36
+constexpr uint32_t kWeightBits = 19;
+constexpr uint32_t kWeightMask = (1u << kWeightBits) - 1u;
+constexpr double kWeightOne = static_cast<double>(1u << kWeightBits);
+
+const float* library_kernel() {
+    static ULookup table;
+    static const bool filled = (fill_sinc_table(table), true);
+    return filled ? table.data() : nullptr;
+}
+
+}  // namespace
+
+ug_soundfont_user::~ug_soundfont_user() {
+    release_bank();
+}
+
+void ug_soundfont_user::release_bank() {
+    if (bank_) {
+        SoundfontBank* held = bank_;
+        bank_ = nullptr;
+        has_zone_ = false;
+        sample_ = nullptr;
+        partner_ = nullptr;
+        held->Release();
+    }
+}
+
+void ug_soundfont_user::take_bank(SoundfontBank* bank) {
+    if (bank) {
+        bank->Acquire();  // first, in case it is the bank already held
+    }
+    release_bank();
+    bank_ = bank;
+    if (bank_) {
+        bank_->SetChannelBank(kDrumChannel, kDrumBank);
+    }
+}
+
+void ug_soundfont_user::fetch_kernel(ug_base& unit) {
+    ULookup* table = nullptr;
+    if (unit.get_lookup_table(kSincTableName, table, kNoRateKey) && table) {
+        if (!table->is_filled() || table->size() != kSincTableSize) {
+            fill_sinc_table(*table);
+        }
+        kernel_ = table->data();
+    } else {
+        kernel_ = library_kernel();
+    }
+}
+
+uint32_t ug_soundfont_user::increment_of(double ratio) {
+    const double step = ratio * kFixedOne;
+    if (!(step > 0.0)) {
+        return 0;  // also not a number
+    }
+    if (step >= static_cast<double>(kMaxIncrement)) {
+        return kMaxIncrement;
+    }
+    return static_cast<uint32_t>(step);
+}
+
+ug_soundfont_user::ZoneFound ug_soundfont_user::select_zone(int channel, int key, int velocity) {
+    has_zone_ = false;
+    sample_ = nullptr;
+    partner_ = nullptr;
+    if (!bank_) {
+        return ZoneFound::none;
+    }
+    const Jzone* found = bank_->FindZone(channel, key, velocity);
+    if (!found) {
+        return ZoneFound::none;
+    }
+    const sf_sample_header* sample =
+        bank_->GetSampleHeader(static_cast<uint16_t>(found->GetGenerator(Jzone::kSampleId)));
+    if (!sample) {
+        return ZoneFound::none;
+    }
+    zone_ = *found;  // a copy: a later selection may rebuild the bank's zone list
+    has_zone_ = true;
+    if (sample->is_rom()) {
+        sample_ = sample;
+        return ZoneFound::rom_sample;
+    }
+    const sf_sample_header* partner = nullptr;
+    if (!(sample->sample_type & sf_sample_header::kMono)) {
+        partner = bank_->GetSampleHeader(sample->sample_link);
+        if (partner && (sample->sample_type & sf_sample_header::kLeft)) {
+            std::swap(sample, partner);  // the rate and loops come from the right sample
+        }
+        if (partner && partner->is_rom()) {
+            partner = nullptr;
+        }
+    }
+    sample_ = sample;
+    partner_ = partner;
+
+    const auto gen = [this](int g) { return static_cast<int64_t>(zone_.GetGenerator(g)); };
+    const int64_t count = bank_->sample_count();
+    end_ = std::clamp<int64_t>(
+        sample->end + gen(Jzone::kEndOffset) + gen(Jzone::kEndCoarseOffset) * kCoarseOffsetSamples,
+        0, count);
+    position_ = std::clamp<int64_t>(sample->start + gen(Jzone::kStartOffset) +
+                                        gen(Jzone::kStartCoarseOffset) * kCoarseOffsetSamples,
+                                    0, end_);
+    loop_start_ = std::clamp<int64_t>(sample->loop_start + gen(Jzone::kLoopStartOffset) +
+                                          gen(Jzone::kLoopStartCoarseOffset) * kCoarseOffsetSamples,
+                                      position_, end_);
+    loop_end_ = std::clamp<int64_t>(sample->loop_end + gen(Jzone::kLoopEndOffset) +
+                                        gen(Jzone::kLoopEndCoarseOffset) * kCoarseOffsetSamples,
+                                    loop_start_, end_);
+    partner_offset_ =
+        partner ? static_cast<int64_t>(partner->start) - static_cast<int64_t>(sample->start) : 0;
+    partner_position_ = position_ + partner_offset_;
+
+    loop_mode_ = static_cast<uint8_t>(zone_.GetGenerator(Jzone::kSampleModes) & 3);
+    // A loop outside its sample has been cut to nothing: play the sample once.
+    if (!(loop_mode_ & 1) || loop_end_ <= loop_start_) {
+        if (loop_mode_ & 1) {
+            loop_mode_ = kNoLoop;
+        }
+        loop_end_ = end_;
+    }
+    end_limit_ = std::min(loop_end_, end_);
+    return ZoneFound::playable;
+}
+
+bool ug_soundfont_user::pass_loop(bool held) {
+    const bool loops = loop_mode_ == kLoopContinuously || (loop_mode_ == kLoopWhileHeld && held);
+    if (!loops) {
+        end_limit_ = end_;
+        return position_ < end_;
+    }
+    const int64_t length = loop_end_ - loop_start_;  // at least 1 (see select_zone)
+    position_ = loop_start_ + (position_ - loop_end_) % length;
+    return true;
+}
+
+float ug_soundfont_user::interpolate(int64_t position, uint32_t fraction) const {
+    if (!bank_ || position < 0 || position > bank_->sample_count()) {
+        return 0.0f;
+    }
+    // The padding around the data makes the taps from 3 before to 4 after safe here.
+    const int16_t* s = bank_->sample_data() + position - 3;
+    const float* set_a = kernel_ + kSincTaps * ((fraction >> kWeightBits) & (kSincPhases - 1));
+    const float* set_b = set_a + kSincTaps;
+    float a = 0.0f;
+    float b = 0.0f;
+    for (int k = 0; k < kSincTaps; ++k) {
+        a += static_cast<float>(s[k]) * set_a[k];
+        b += static_cast<float>(s[k]) * set_b[k];
+    }
+    const double w = static_cast<double>(fraction & kWeightMask);
+    return static_cast<float>((a * (kWeightOne - w) + b * w) * kKernelScale);
+}
