@@ -1,5 +1,30 @@
 #include "modules/control/panel/panel_unit_classes.h"
 
+#include "modules/control/panel/ug_freq_anal.h"
+#include "modules/control/panel/ug_led.h"
+#include "modules/control/panel/ug_patch_sel.h"
+#include "modules/control/panel/ug_peak_meter.h"
+#include "modules/control/panel/ug_scope.h"
+#include "modules/control/panel/ug_slider.h"
+#include "modules/control/panel/ug_step_sequencer.h"
+#include "modules/control/panel/ug_text_entry.h"
+#include "modules/control/panel/ug_volt_meter.h"
+
 std::span<const BuiltUnitClass> panel_unit_classes() {
-    return {};
+    static constexpr BuiltUnitClass kClasses[] = {
+        // The values of these come from their panel objects (per-program values, bars), which
+        // this program does not have yet: until then they are not run.
+        {"Slider", 5, "ug_slider", &make_unit<ug_slider>, false},
+        {"Text Entry", 6, "ug_text_entry", &make_unit<ug_text_entry>, false},
+        {"Patch Select", 15, "ug_patch_sel", &make_unit<ug_patch_sel>},
+        {"Step Sequencer", 44, "ug_step_sequencer", &make_unit<ug_step_sequencer>, false},
+        {"LED Indicator", 45, "ug_led", &make_unit<ug_led>},
+        {"Drum Sequencer", 46, "ug_step_sequencer", &make_unit<ug_step_sequencer>, false},
+        {"LED Indicator", 49, "ug_led", &make_unit<ug_led>},
+        {"Peak Meter", 60, "ug_peak_meter", &make_unit<ug_peak_meter>},
+        {"Scope", 63, "ug_scope", &make_unit<ug_scope>},
+        {"Freq Analyser", 68, "ug_freq_anal", &make_unit<ug_freq_anal>},
+        {"Volt Meter", 100, "ug_volt_meter", &make_unit<ug_volt_meter>},
+    };
+    return kClasses;
 }
