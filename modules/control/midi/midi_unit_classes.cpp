@@ -1,5 +1,32 @@
 #include "modules/control/midi/midi_unit_classes.h"
 
+#include "modules/control/midi/ug_cv_midi.h"
+#include "modules/control/midi/ug_drum_trigger.h"
+#include "modules/control/midi/ug_midi_automator.h"
+#include "modules/control/midi/ug_midi_automator_out.h"
+#include "modules/control/midi/ug_midi_controllers.h"
+#include "modules/control/midi/ug_midi_keyboard.h"
+#include "modules/control/midi/ug_midi_player.h"
+#include "modules/control/midi/ug_midi_recorder.h"
+
+namespace {
+
+constexpr BuiltUnitClass kClasses[] = {
+    {"MIDI Player", 8, "ug_midi_player", &make_unit<ug_midi_player>},
+    {"Drum Trigger", 14, "ug_drum_trigger", &make_unit<ug_drum_trigger>},
+    {"Controllers", 31, "ug_midi_controllers", &make_unit<ug_midi_controllers>},
+    // Played from the panel keyboard only, which this program does not have yet.
+    {"KeyBoard", 64, "ug_midi_keyboard", &make_unit<ug_midi_keyboard>, false},
+    {"MIDI Recorder", 81, "ug_midi_recorder", &make_unit<ug_midi_recorder>},
+    {"Trigger to MIDI", 84, "ug_cv_midi", &make_unit<ug_cv_midi>},
+    // The automator reaches its container's controls only once its document module has made
+    // its output half and named it to the container; until then it is not run.
+    {"MIDI Automator", 90, "ug_midi_automator", &make_unit<ug_midi_automator>, false},
+    {"MIDI Automator Output", 91, "ug_midi_automator_out", &make_unit<ug_midi_automator_out>},
+};
+
+}  // namespace
+
 std::span<const BuiltUnitClass> midi_unit_classes() {
-    return {};
+    return kClasses;
 }
