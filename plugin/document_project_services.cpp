@@ -7,6 +7,7 @@
 #include "document/document_archive_classes.h"
 #include "document/imbedded_file.h"
 #include "document/module_registry.h"
+#include "editor/editor_document_classes.h"
 #include "plugin/document_shell_container.h"
 #include "plugin/unit_registration.h"
 
@@ -36,6 +37,7 @@ DocumentProjectServices::DocumentProjectServices(const std::string& folder,
     : registry_(acquire_registry(folder, module_path)) {
     add_document_archive_classes(classes_);
     add_container_archive_classes(classes_);
+    add_editor_archive_classes(classes_);
 }
 
 DocumentProjectServices::~DocumentProjectServices() {

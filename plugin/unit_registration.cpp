@@ -13,6 +13,7 @@
 #include "modules/control/midi/midi_unit_classes.h"
 #include "modules/control/panel/panel_unit_classes.h"
 #include "modules/control/monitors/monitors_unit_classes.h"
+#include "editor/editor_document_classes.h"
 #include "engine/ug_notesource.h"
 #include "hosting/hosting_unit_classes.h"
 #include "modules/control/ug_adder_midi.h"
@@ -108,5 +109,6 @@ void register_built_unit_classes() {
         for (const BuiltUnitClass& entry : built_unit_classes())
             rows.push_back({entry.row, entry.create, entry.runs});
         register_unit_classes(rows);
+        register_document_classes(editor_document_classes());
     });
 }

@@ -173,17 +173,16 @@ std::string TestPanelControl::get_name() const {
 }
 
 void register_test_classes() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        register_built_unit_classes();
-        const UnitClassRow units[] = {
-            {TestPanelControl::kRow, &make_unit<test_control_unit>},
-            {kPatchSelectRow, &make_unit<test_patch_select_unit>},
-        };
-        register_unit_classes(units);
-        const DocumentClassRow documents[] = {{TestPanelControl::kRow, &TestPanelControl::Create}};
-        register_document_classes(documents);
-    });
+    // Entered again by every test that asks: a test of the program's own classes in the same
+    // process may have put the built ones back.
+    register_built_unit_classes();
+    const UnitClassRow units[] = {
+        {TestPanelControl::kRow, &make_unit<test_control_unit>},
+        {kPatchSelectRow, &make_unit<test_patch_select_unit>},
+    };
+    register_unit_classes(units);
+    const DocumentClassRow documents[] = {{TestPanelControl::kRow, &TestPanelControl::Create}};
+    register_document_classes(documents);
 }
 
 std::unique_ptr<DocumentProjectServices> make_test_services(const std::string& folder,
