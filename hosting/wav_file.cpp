@@ -1,5 +1,6 @@
 #include "hosting/wav_file.h"
 #include "platform/file_bytes.h"
+#include "platform/wav_format.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,23 +12,25 @@ namespace vl {
 
 namespace {
 
-constexpr uint16_t kFormatPcm = 1;
-constexpr uint16_t kFormatFloat = 3;
-constexpr uint16_t kFormatExtensible = 0xFFFE;
-constexpr size_t kChunkHeaderBytes = 8;
-constexpr size_t kMinFormatBytes = 16;
+constexpr uint16_t kFormatPcm = kWavFormatPcm;
+constexpr uint16_t kFormatFloat = kWavFormatFloat;
+constexpr uint16_t kFormatExtensible = kWavFormatExtensible;
+constexpr size_t kChunkHeaderBytes = kRiffChunkHeaderBytes;
+constexpr size_t kMinFormatBytes = kWavFormatChunkBytes;
 constexpr size_t kExtensibleFormatBytes = 40;
 constexpr size_t kSubFormatOffset = 24;  // in the format chunk
 constexpr int32_t kMaxChannels = 256;
 constexpr size_t kMaxFileBytes = size_t{2} << 30;
 
 void put16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
+    uint8_t b[2];
+    write_le16(b, v);
+    out.insert(out.end(), b, b + 2);
 }
 void put32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    uint8_t b[4];
+    write_le32(b, v);
+    out.insert(out.end(), b, b + 4);
 }
 void put_id(std::vector<uint8_t>& out, const char* id) {
     for (int i = 0; i < 4; ++i)
@@ -35,10 +38,10 @@ void put_id(std::vector<uint8_t>& out, const char* id) {
 }
 
 uint16_t le16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+    return read_le16(p);
 }
 uint32_t le32(const uint8_t* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+    return read_le32(p);
 }
 
 int16_t to_pcm16(float v) {
@@ -88,27 +91,31 @@ std::vector<uint8_t> encode_wav(const WavAudio& audio, WavSampleFormat format) {
     // Float data carries the 18-byte format chunk and a fact chunk, as non-PCM formats must.
     const uint32_t format_bytes = is_float ? 18 : 16;
     const uint32_t fact_bytes = is_float ? kChunkHeaderBytes + 4 : 0;
+    const WavFormat wav_format = WavFormat::make(is_float ? kFormatFloat : kFormatPcm, channels,
+                                                 static_cast<uint32_t>(audio.sample_rate),
+                                                 static_cast<uint16_t>(bytes_per_sample * 8));
     std::vector<uint8_t> out;
     out.reserve(44 + fact_bytes + data_bytes + 2);
-    put_id(out, "RIFF");
-    put32(out, 4 + kChunkHeaderBytes + format_bytes + fact_bytes + kChunkHeaderBytes + data_bytes);
-    put_id(out, "WAVE");
-    put_id(out, "fmt ");
-    put32(out, format_bytes);
-    put16(out, is_float ? kFormatFloat : kFormatPcm);
-    put16(out, channels);
-    put32(out, static_cast<uint32_t>(audio.sample_rate));
-    put32(out, static_cast<uint32_t>(audio.sample_rate) * channels * bytes_per_sample);
-    put16(out, static_cast<uint16_t>(channels * bytes_per_sample));
-    put16(out, static_cast<uint16_t>(bytes_per_sample * 8));
-    if (is_float) {
+    if (!is_float) {
+        const auto header = make_wav_header(wav_format, data_bytes);
+        out.insert(out.end(), header.begin(), header.end());
+    } else {
+        put_id(out, "RIFF");
+        put32(out,
+              4 + kChunkHeaderBytes + format_bytes + fact_bytes + kChunkHeaderBytes + data_bytes);
+        put_id(out, "WAVE");
+        put_id(out, "fmt ");
+        put32(out, format_bytes);
+        // The 44-byte header's format fields, then the extension size and the fact chunk.
+        const auto header = make_wav_header(wav_format, data_bytes);
+        out.insert(out.end(), header.begin() + 20, header.begin() + 36);
         put16(out, 0);
         put_id(out, "fact");
         put32(out, 4);
         put32(out, frames);
+        put_id(out, "data");
+        put32(out, data_bytes);
     }
-    put_id(out, "data");
-    put32(out, data_bytes);
     for (uint32_t i = 0; i < frames; ++i)
         for (uint16_t c = 0; c < channels; ++c) {
             const float v = audio.channels[c][i];
@@ -183,11 +190,13 @@ bool parse_wav(const uint8_t* data, size_t size, WavAudio& audio, std::string& e
                 return false;
             }
             const uint8_t* f = data + body;
-            format = le16(f);
-            channels = le16(f + 2);
-            rate = le32(f + 4);
-            block_align = le16(f + 12);
-            bits = le16(f + 14);
+            WavFormat fields;
+            parse_wav_format({f, length}, fields);
+            format = fields.format_tag;
+            channels = fields.channels;
+            rate = fields.sample_rate;
+            block_align = fields.block_align;
+            bits = fields.bits_per_sample;
             if (format == kFormatExtensible) {
                 if (length < kExtensibleFormatBytes) {
                     error = "bad extensible format chunk";
