@@ -3,125 +3,29 @@
 // takes GUI notifications.
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "allocation_counter.h"
 #include "engine/event_pool.h"
+#include "support/counting_new.h"
 #include "test_units.h"
 
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-void* counted_allocation(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    void* p = std::malloc(size ? size : 1);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-void* counted_aligned_allocation(std::size_t size, std::align_val_t alignment) {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    const std::size_t a = static_cast<std::size_t>(alignment);
-    void* p = std::aligned_alloc(a, ((size ? size : 1) + a - 1) / a * a);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-}  // namespace
-
+// Armed on every thread: the engine under test runs on this one, but a hand-off from another
+// thread must not allocate on the audio side either.
 engine_test::allocation_counting::allocation_counting() {
-    g_allocations = 0;
-    g_counting = true;
+    counting_new::g_count = 0;
+    counting_new::g_all_threads = true;
 }
 engine_test::allocation_counting::~allocation_counting() {
-    g_counting = false;
+    counting_new::g_all_threads = false;
 }
 long engine_test::allocation_counting::count() const {
-    return g_allocations.load();
-}
-
-void* operator new(std::size_t size) {
-    return counted_allocation(size);
-}
-void* operator new[](std::size_t size) {
-    return counted_allocation(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted_allocation(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted_allocation(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-    return counted_aligned_allocation(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return counted_aligned_allocation(size, a);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
+    return counting_new::g_count.load();
 }
 
 namespace {
 
 using namespace engine_test;
 
-class counting_scope {
-public:
-    counting_scope() {
-        g_allocations = 0;
-        g_counting = true;
-    }
-    ~counting_scope() { g_counting = false; }
-    long count() const { return g_allocations.load(); }
-};
+using counting_scope = counting_new::all_threads;
 
 TEST(SteadyState, BlocksAllocateNothing) {
     test_engine engine(64);

@@ -3,10 +3,6 @@
 // only on the thread that runs the engine (the command's worker thread may allocate freely).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "logic_test_rig.h"
 #include "modules/control/logic/ug_logic_Bin_Count.h"
 #include "modules/control/logic/ug_logic_XOR.h"
@@ -14,93 +10,7 @@
 #include "modules/control/logic/ug_switch.h"
 #include "modules/control/logic/ug_system_command.h"
 #include "modules/control/logic/ug_voltage_to_enum.h"
-
-namespace {
-
-thread_local bool t_counting = false;
-std::atomic<long> g_allocations{0};
-
-void* counted(std::size_t size) {
-    if (t_counting) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    void* p = std::malloc(size ? size : 1);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-void* counted_aligned(std::size_t size, std::align_val_t alignment) {
-    if (t_counting) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    const std::size_t a = static_cast<std::size_t>(alignment);
-    void* p = std::aligned_alloc(a, ((size ? size : 1) + a - 1) / a * a);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return counted(size);
-}
-void* operator new[](std::size_t size) {
-    return counted(size);
-}
-void* operator new(std::size_t size, std::align_val_t alignment) {
-    return counted_aligned(size, alignment);
-}
-void* operator new[](std::size_t size, std::align_val_t alignment) {
-    return counted_aligned(size, alignment);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
+#include "support/counting_new.h"
 
 namespace {
 
@@ -147,19 +57,20 @@ TEST(LogicAllocation, TheAudioThreadAllocatesNothingInSteadyState) {
     e.start();
     e.run(1024);
     // The counter sees what this thread allocates.
-    g_allocations = 0;
-    t_counting = true;
-    delete new int(1);
-    t_counting = false;
-    ASSERT_EQ(g_allocations.load(), 1);
-
-    g_allocations = 0;
-    t_counting = true;
-    for (int i = 0; i < 64; ++i) {
-        e.run(64);
+    {
+        const counting_new::this_thread counting;
+        delete new int(1);
+        ASSERT_EQ(counting.count(), 1);
     }
-    t_counting = false;
-    EXPECT_EQ(g_allocations.load(), 0);
+    long allocations = 0;
+    {
+        const counting_new::this_thread counting;
+        for (int i = 0; i < 64; ++i) {
+            e.run(64);
+        }
+        allocations = counting.count();
+    }
+    EXPECT_EQ(allocations, 0);
     EXPECT_GT(command->runner().requested_count(), 50u);
     EXPECT_GT(counter->count(), 50u);
 }

@@ -2,10 +2,6 @@
 // trigger for several seconds while a counting operator new watches (one per test program).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
 #include "midi_family_rig.h"
 #include "modules/control/midi/ug_cv_midi.h"
 #include "modules/control/midi/ug_drum_trigger.h"
@@ -13,93 +9,7 @@
 #include "modules/control/midi/ug_midi_keyboard.h"
 #include "modules/control/midi/ug_midi_player.h"
 #include "modules/control/midi/ug_midi_recorder.h"
-
-namespace {
-
-std::atomic<bool> g_counting{false};
-std::atomic<long> g_allocations{0};
-
-void* counted(std::size_t size) {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    void* p = std::malloc(size ? size : 1);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-void* counted_aligned(std::size_t size, std::align_val_t alignment) {
-    if (g_counting.load(std::memory_order_relaxed)) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    const auto a = static_cast<std::size_t>(alignment);
-    void* p = std::aligned_alloc(a, ((size ? size : 1) + a - 1) / a * a);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return counted(size);
-}
-void* operator new[](std::size_t size) {
-    return counted(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-    return counted_aligned(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return counted_aligned(size, a);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
+#include "support/counting_new.h"
 
 namespace {
 
@@ -155,16 +65,14 @@ TEST(MidiAllocation, PlayingRecordingAndTriggeringAllocateNothing) {
     r.run_until(4096);
     long allocations = 0;
     {
-        g_allocations = 0;
-        g_counting = true;
+        const counting_new::all_threads counting;
         for (sample_time t = 4096; t < 44100 * 5; t += 64) {
             if (t % 4096 == 0) {
                 keys->queue_event(t, UET_UI_NOTIFY, ug_midi_keyboard::kNotifyKeyDown, 60);
             }
             r.run_until(t + 64);
         }
-        g_counting = false;
-        allocations = g_allocations.load();
+        allocations = counting.count();
     }
     EXPECT_EQ(allocations, 0);
     EXPECT_TRUE(r.master_.IsRunning());

@@ -5,11 +5,8 @@
 // thread that runs the engine while armed.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <bit>
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include "modules/control/panel/ug_freq_anal.h"
@@ -24,108 +21,13 @@
 #include "modules/midi_test_units.h"
 #include "modules/scripted_source.h"
 #include "modules_panel/panel_test_rig.h"
-
-namespace {
-
-thread_local bool t_counting = false;
-std::atomic<long> g_allocations{0};
-
-void* counted(std::size_t size) {
-    if (t_counting) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    void* p = std::malloc(size ? size : 1);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-void* counted_aligned(std::size_t size, std::align_val_t alignment) {
-    if (t_counting) {
-        g_allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    const std::size_t a = static_cast<std::size_t>(alignment);
-    void* p = std::aligned_alloc(a, ((size ? size : 1) + a - 1) / a * a);
-    if (!p) {
-        throw std::bad_alloc();
-    }
-    return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    return counted(size);
-}
-void* operator new[](std::size_t size) {
-    return counted(size);
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return counted(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new(std::size_t size, std::align_val_t a) {
-    return counted_aligned(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return counted_aligned(size, a);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
-    std::free(p);
-}
+#include "support/counting_new.h"
 
 namespace {
 
 using module_test::module_engine;
 
-// Counts the allocations of this thread while it lives.
-class counting_scope {
-public:
-    counting_scope() {
-        g_allocations = 0;
-        t_counting = true;
-    }
-    ~counting_scope() { t_counting = false; }
-    long count() const { return g_allocations.load(); }
-};
+using counting_scope = counting_new::this_thread;
 
 TEST(PanelAllocation, SteadyStateBlocksAllocateNothing) {
     module_engine engine(64, 48000.0);
