@@ -29,6 +29,12 @@ class RegisteredUnits : public ::testing::Test {
 protected:
     RegisteredUnits() {
         register_built_unit_classes();
+        // Other tests of this program stand test classes in for some rows; these tests are
+        // about the program's own.
+        std::vector<UnitClassRow> rows;
+        for (const BuiltUnitClass& entry : built_unit_classes())
+            rows.push_back({entry.row, entry.create, entry.runs});
+        register_unit_classes(rows);
         registry_ = std::make_unique<Module_Registry>(Module_Registry::Options{});
     }
     std::unique_ptr<Module_Registry> registry_;
@@ -44,7 +50,9 @@ TEST_F(RegisteredUnits, EachClassServesTheRowsThatNameIt) {
         ASSERT_LT(entry.row, kBuiltInModuleTypeCount);
         EXPECT_EQ(table[static_cast<size_t>(entry.row)].type_id, entry.type_name);
         EXPECT_EQ(table[static_cast<size_t>(entry.row)].unit_class, entry.unit_class);
-        EXPECT_EQ(registry_->IndexOf(entry.type_name), entry.row);
+        // A type id that two rows carry ("LED Indicator") is found at its last row.
+        EXPECT_EQ(table[static_cast<size_t>(registry_->IndexOf(entry.type_name))].type_id,
+                  entry.type_name);
         EXPECT_TRUE(rows.insert(entry.row).second) << "row listed twice";
         classes.insert(std::string(entry.unit_class));
     }
@@ -64,6 +72,22 @@ TEST_F(RegisteredUnits, EachClassServesTheRowsThatNameIt) {
                                                                             {"VST Input", 94},
                                                                             {"VST Output", 95}})
         EXPECT_EQ(registry_->IndexOf(name), row) << name;
+}
+
+TEST_F(RegisteredUnits, EveryRowThatNamesAUnitClassDescribesItsPins) {
+    // A project may hold a module of any built-in type: each one loads with all its plugs and
+    // wires, whether or not its unit runs yet.
+    const auto table = module_table();
+    for (int row = 0; row < kBuiltInModuleTypeCount; ++row) {
+        const Module_Table_Entry& entry = table[static_cast<size_t>(row)];
+        if (std::string(entry.unit_class).empty())
+            continue;
+        SCOPED_TRACE(entry.type_id);
+        const Module_Info* type = registry_->TypeAtPosition(row);
+        ASSERT_NE(type, nullptr);
+        EXPECT_TRUE(type->DescribesPins()) << "no unit class for row " << row;
+        EXPECT_FALSE(type->Pins().empty());
+    }
 }
 
 TEST_F(RegisteredUnits, ModulesCarryTheirUnitsPinsInOrderAndUnitsAreOfTheRowsClass) {
@@ -91,7 +115,8 @@ TEST_F(RegisteredUnits, ModulesCarryTheirUnitsPinsInOrderAndUnitsAreOfTheRowsCla
         copy->describe_plugs(copy_pins);
         EXPECT_EQ(pin_names(copy_pins), pin_names(pins));
 
-        std::unique_ptr<CDocOb> object = registry_->CreateEditorObject(entry.type_name);
+        std::unique_ptr<CDocOb> object =
+            registry_->CreateDocumentObject("BI" + std::to_string(entry.row));
         auto* module = dynamic_cast<CUG*>(object.get());
         ASSERT_NE(module, nullptr);
         EXPECT_EQ(module->Type(), type);
