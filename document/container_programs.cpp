@@ -15,7 +15,7 @@ namespace {
 // Module types whose inputs a value from outside the project must never choose: a command
 // line that runs, and the name of a file that is written.
 constexpr const char* kCommandType = "OS Command";
-constexpr const char* kFileWriterTypes[] = {"Wave Recorder", "MIDI Recorder"};
+constexpr const char* kFileWriterTypes[] = {"Wave Recorder", "MIDI Recorder", "Audio Out"};
 // Boundary crossings followed before a chain counts as endless (a damaged project).
 constexpr int kMaxChainDepth = 64;
 

@@ -10,6 +10,7 @@
 #include "platform/message_sink.h"
 #include "plugin/engine_builder.h"
 #include "plugin/plugin_location.h"
+#include "plugin/registry_file_access.h"
 
 CVelostrumAppBase::CVelostrumAppBase(EngineBuilder& builder)
     : main_thread_(std::this_thread::get_id()), builder_(builder) {}
@@ -27,7 +28,13 @@ bool CVelostrumAppBase::InitInstance(const std::string& plugin_path) {
     // "OS Command" modules start their commands beside the plug-in, never in whatever folder
     // the host happens to be in.
     command_runner::set_working_folder(app_folder_);
+    install_registry_wave_file_locator();
     return true;
+}
+
+std::string CVelostrumAppBase::resolve_file_path(std::string_view file_name,
+                                                 std::string_view extension) {
+    return registry_file_path(file_name, extension);
 }
 
 void CVelostrumAppBase::ShowQueuedMessages() {

@@ -572,6 +572,40 @@ TEST_F(PluginObject, ChunksRoundTripAndABadOneChangesNothing) {
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.75f);
 }
 
+TEST_F(PluginObject, HostChunksNeverNameTheFilesTheProjectWrites) {
+    // A panel control that feeds the file name of a module that writes files keeps its value
+    // when a chunk from the host arrives, whatever the chunk holds.
+    for (const char* writer : {"Audio Out", "Wave Recorder", "MIDI Recorder"}) {
+        SCOPED_TRACE(writer);
+        ASSERT_NE(start(project()), nullptr);
+        Module_Registry* registry = Module_Registry::Instance();
+        ASSERT_NE(registry, nullptr);
+        auto* module = dynamic_cast<CUG*>(top()->AddChild(registry->CreateEditorObject(writer)));
+        ASSERT_NE(module, nullptr);
+        CPlug2* file_name = module->FindPlug("File Name");
+        ASSERT_NE(file_name, nullptr);
+        // The wire as a project holds it; the plug types differ.
+        top()->AddChild(
+            std::unique_ptr<CDocOb>(new CLine2(cutoff().FindPlug("MIDI Out"), file_name)));
+
+        void* data = nullptr;
+        const intptr_t size = dispatch(vl::PLUG_GET_CHUNK, 1, 0, &data);
+        ASSERT_GT(size, 0);
+        std::vector<uint8_t> saved(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+        effect->setParameter(effect, 1, 0.9f);
+        ASSERT_EQ(cutoff().Value(0), "9");
+        vl::MessageSink::instance().clear();
+        EXPECT_EQ(
+            dispatch(vl::PLUG_SET_CHUNK, 1, static_cast<intptr_t>(saved.size()), saved.data()), 1);
+        EXPECT_EQ(cutoff().Value(0), "9");
+        ASSERT_EQ(messages().size(), 1u);
+        EXPECT_NE(messages()[0].find("\"Cutoff frequency of the big ladder filter\""),
+                  std::string::npos)
+            << messages()[0];
+        close();
+    }
+}
+
 TEST_F(PluginObject, AModuleWhoseUnitDoesNotRunStopsTheBuildWithOneMessage) {
     const std::unique_ptr<DocumentProjectServices> services = make_test_services();
     const std::unique_ptr<CContainer> made =
