@@ -1,6 +1,7 @@
 #include "hosting/hosting_unit_classes.h"
 
 #include "hosting/ug_plugin.h"
+#include "platform/archive_class_registry.h"
 #include "hosting/ug_vst_plugin.h"
 
 namespace {
@@ -16,3 +17,9 @@ constexpr BuiltUnitClass kClasses[] = {
 std::span<const BuiltUnitClass> hosting_unit_classes() {
     return kClasses;
 }
+
+std::span<const DocumentClassRow> hosting_document_classes() {
+    return {};
+}
+
+void add_hosting_archive_classes(vl::ArchiveClassRegistry&) {}

@@ -8,6 +8,7 @@
 #include "document/imbedded_file.h"
 #include "document/module_registry.h"
 #include "editor/editor_document_classes.h"
+#include "hosting/hosting_unit_classes.h"
 #include "plugin/document_shell_container.h"
 #include "plugin/unit_registration.h"
 
@@ -38,6 +39,7 @@ DocumentProjectServices::DocumentProjectServices(const std::string& folder,
     add_document_archive_classes(classes_);
     add_container_archive_classes(classes_);
     add_editor_archive_classes(classes_);
+    add_hosting_archive_classes(classes_);
 }
 
 DocumentProjectServices::~DocumentProjectServices() {

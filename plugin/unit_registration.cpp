@@ -110,5 +110,6 @@ void register_built_unit_classes() {
             rows.push_back({entry.row, entry.create, entry.runs});
         register_unit_classes(rows);
         register_document_classes(editor_document_classes());
+        register_document_classes(hosting_document_classes());
     });
 }
