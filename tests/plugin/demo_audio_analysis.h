@@ -79,6 +79,19 @@ inline double strongest_frequency(std::span<const float> samples, double rate_hz
     return best_hz;
 }
 
+// The largest difference between the right channel and the left plus an echo of the left
+// `lag` samples later at `gain`: 0 (to float rounding) when right = left + echo.
+inline double echo_error(std::span<const float> left, std::span<const float> right, size_t lag,
+                         double gain) {
+    double worst = 0.0;
+    for (size_t i = 0; i < left.size() && i < right.size(); ++i) {
+        const double echo = i >= lag ? gain * static_cast<double>(left[i - lag]) : 0.0;
+        const double error = static_cast<double>(right[i]) - static_cast<double>(left[i]) - echo;
+        worst = std::max(worst, std::abs(error));
+    }
+    return worst;
+}
+
 inline double cents_between(double frequency_hz, double reference_hz) {
     return 1200.0 * std::log2(frequency_hz / reference_hz);
 }

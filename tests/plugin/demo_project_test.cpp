@@ -63,8 +63,12 @@ TEST(DemoProject, TheVoiceIsBuiltThroughTheDocument) {
 
     auto* top = dynamic_cast<CContainer*>(child_titled(*root, demo::kTopTitle));
     ASSERT_NE(top, nullptr);
-    EXPECT_EQ(child_types(*top), (std::vector<std::string>{"Container", "IO Mod"}));
-    EXPECT_EQ(wire_count(*top), 3u);
+    EXPECT_EQ(child_types(*top),
+              (std::vector<std::string>{"Container", "Delay", "IO Mod", "Level Adj"}));
+    EXPECT_EQ(wire_count(*top), 6u);
+    EXPECT_EQ(child_titled(*top, demo::kEchoTitle)->FindPlug("Delay Time (secs)")->ValueText(),
+              "0.3");
+    EXPECT_EQ(child_titled(*top, demo::kEchoLevelTitle)->FindPlug("Input 2")->ValueText(), "5");
     // The host sees one MIDI input and two audio outputs, named for the host.
     EXPECT_EQ(top->CountAudioPlugs(DR_IN), 0);
     EXPECT_EQ(top->CountAudioPlugs(DR_OUT), 2);
@@ -215,7 +219,11 @@ TEST_F(DemoPlugin, TheFirstNotePlaysA440AtTheVoicesLevel) {
     const demo_test::Level whole = demo_test::level_of(left);
     EXPECT_EQ(whole.non_finite, 0u);
     EXPECT_LT(whole.peak, 0.5);
-    EXPECT_EQ(left, right);  // one voice bus to both outputs
+    // One voice bus to both outputs, the right one with its echo.
+    EXPECT_LT(demo_test::echo_error(left, right,
+                                    static_cast<size_t>(std::lround(demo::kEchoSeconds * kRate)),
+                                    demo::kEchoGain),
+              1e-6);
 
     const std::span<const float> note = left_between(0.05, 0.85);
     const demo_test::Level held = demo_test::level_of(note);

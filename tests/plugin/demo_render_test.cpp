@@ -4,11 +4,13 @@
 // 440 Hz well above silence, and nothing may clip or stop being a number.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "demo_audio_analysis.h"
 #include "hosting/wav_file.h"
 #include "plugin_test_support.h"
+#include "tools/make_demo_project/demo_project.h"
 
 namespace {
 
@@ -44,7 +46,14 @@ TEST(DemoRender, TheToolsTurnTheDemoMidiFileIntoMusic) {
     const double rate = audio.sample_rate;
     // The file's last note ends after 39 s; the render runs on through the release.
     EXPECT_GT(audio.Frames(), static_cast<size_t>(39.5 * rate));
-    EXPECT_EQ(audio.channels[0], audio.channels[1]);
+    // The right channel is the left one plus its echo, to the sample.
+    const size_t echo_lag = static_cast<size_t>(std::lround(demo::kEchoSeconds * rate));
+    EXPECT_LT(
+        demo_test::echo_error(audio.channels[0], audio.channels[1], echo_lag, demo::kEchoGain),
+        1e-6);
+    EXPECT_GT(
+        demo_test::echo_error(audio.channels[0], audio.channels[1], echo_lag + 1, demo::kEchoGain),
+        0.01);
 
     const std::span<const float> left(audio.channels[0]);
     const demo_test::Level whole = demo_test::level_of(left);

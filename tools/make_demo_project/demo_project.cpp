@@ -8,6 +8,7 @@
 #include "document/module_registry.h"
 #include "document/plug2.h"
 #include "platform/archive.h"
+#include "platform/text_number.h"
 
 namespace demo {
 namespace {
@@ -149,13 +150,23 @@ std::unique_ptr<CContainer> build_demo_root(Module_Registry& registry) {
     CPlug2& voices_midi = DemoBuilder::Outside(voices_midi_inside);
     CPlug2& voices_out = DemoBuilder::Outside(voices_out_inside);
 
-    // Inside the top container: its MIDI input to the voices, the voices to both outputs.
+    // Inside the top container: its MIDI input to the voices, the voices to both outputs, and
+    // to the right one also through an echo at half their level.
     CPlug2& top_midi_inside = DemoBuilder::IoSpare(top);
     DemoBuilder::Wire(top_midi_inside, voices_midi);
+    CUG& echo = b.Add(top, "Delay", kEchoTitle);
+    DemoBuilder::Plug(echo, "Delay Time (secs)").SetValueText(vl::format_general(kEchoSeconds, 6));
+    CUG& echo_level = b.Add(top, "Level Adj", kEchoLevelTitle);
+    // Volts: 10 V is full scale, so 5 V halves the echo.
+    DemoBuilder::Plug(echo_level, "Input 2")
+        .SetValueText(vl::format_general(static_cast<double>(kEchoGain) * 10.0, 6));
+    DemoBuilder::Wire(voices_out, DemoBuilder::Plug(echo, "Signal In"));
+    DemoBuilder::Wire(echo, "Signal Out", echo_level, "Input 1");
     CPlug2& left_inside = DemoBuilder::IoSpare(top);
     DemoBuilder::Wire(voices_out, left_inside);
     CPlug2& right_inside = DemoBuilder::IoSpare(top);
     DemoBuilder::Wire(voices_out, right_inside);
+    DemoBuilder::Wire(DemoBuilder::Plug(echo_level, "Output"), right_inside);
     DemoBuilder::Outside(left_inside).set_name(kLeftOutput);
     DemoBuilder::Outside(right_inside).set_name(kRightOutput);
     DemoBuilder::Outside(top_midi_inside);

@@ -30,6 +30,11 @@ inline constexpr const char* kAmpEnvelopeTitle = "Amp Envelope";
 inline constexpr const char* kLeftOutput = "Left";
 inline constexpr const char* kRightOutput = "Right";
 inline constexpr int kVoices = 16;
+// The right channel carries one echo of the voices: half their level, this much later.
+inline constexpr const char* kEchoTitle = "Echo";
+inline constexpr const char* kEchoLevelTitle = "Echo Level";
+inline constexpr double kEchoSeconds = 0.3;
+inline constexpr float kEchoGain = 0.5f;
 
 // What the plug-in announces: a stereo synth "VLdm" of one program.
 ProjectSettings demo_settings();
