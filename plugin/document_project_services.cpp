@@ -7,6 +7,7 @@
 #include "document/document_archive_classes.h"
 #include "document/imbedded_file.h"
 #include "document/module_registry.h"
+#include "editor/controls/controls_document_classes.h"
 #include "editor/editor_document_classes.h"
 #include "hosting/hosting_unit_classes.h"
 #include "plugin/document_shell_container.h"
@@ -39,6 +40,7 @@ DocumentProjectServices::DocumentProjectServices(const std::string& folder,
     add_document_archive_classes(classes_);
     add_container_archive_classes(classes_);
     add_editor_archive_classes(classes_);
+    add_controls_archive_classes(classes_);
     add_hosting_archive_classes(classes_);
 }
 

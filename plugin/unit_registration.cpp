@@ -13,6 +13,7 @@
 #include "modules/control/midi/midi_unit_classes.h"
 #include "modules/control/panel/panel_unit_classes.h"
 #include "modules/control/monitors/monitors_unit_classes.h"
+#include "editor/controls/controls_document_classes.h"
 #include "editor/editor_document_classes.h"
 #include "engine/ug_notesource.h"
 #include "hosting/hosting_unit_classes.h"
@@ -110,6 +111,7 @@ void register_built_unit_classes() {
             rows.push_back({entry.row, entry.create, entry.runs});
         register_unit_classes(rows);
         register_document_classes(editor_document_classes());
+        register_document_classes(controls_document_classes());
         register_document_classes(hosting_document_classes());
     });
 }
