@@ -5,14 +5,12 @@
 // and take.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <string_view>
 
+#include "engine/text_slot_ring.h"
 #include "modules/control/monitors/monitor_line_sink.h"
 
 class monitor_line_ring : public monitor_line_sink {
@@ -27,20 +25,10 @@ public:
     // GUI side: the oldest line, or false when none waits.
     bool take(std::string& line);
 
-    size_t capacity() const { return slot_count_; }
+    size_t capacity() const { return ring_.capacity(); }
     // Lines dropped because every slot was taken.
-    uint64_t lost_count() const { return lost_.load(std::memory_order_relaxed); }
+    uint64_t lost_count() const { return ring_.lost_count(); }
 
 private:
-    struct slot {
-        std::atomic<uint64_t> sequence{0};
-        uint32_t length = 0;
-        std::array<char, kLineBytes> text{};
-    };
-
-    size_t slot_count_;
-    std::unique_ptr<slot[]> slots_;
-    std::atomic<uint64_t> enqueue_{0};
-    std::atomic<uint64_t> dequeue_{0};
-    std::atomic<uint64_t> lost_{0};
+    TextSlotRing<kLineBytes> ring_;
 };
