@@ -21,7 +21,7 @@ TEST(DelaysUnitClasses, ListEveryRowWithItsClass) {
     const row expected[] = {
         {"Delay", 17, "ug_delay", true},
         {"Delay2", 117, "ug_delay2", true},
-        {"Feedback Delay", 124, "ug_feedback_delay", false},
+        {"Feedback Delay", 124, "ug_feedback_delay", true},
         {"Feedback Delay Output", 125, "ug_feedback_delay_out", true},
     };
     const auto classes = delays_unit_classes();

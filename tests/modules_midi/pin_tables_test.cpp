@@ -160,7 +160,7 @@ TEST(MidiPins, EveryRowOfTheFamilyIsRegisteredWithItsClass) {
         {"KeyBoard", 64, "ug_midi_keyboard", false},
         {"MIDI Recorder", 81, "ug_midi_recorder", true},
         {"Trigger to MIDI", 84, "ug_cv_midi", true},
-        {"MIDI Automator", 90, "ug_midi_automator", false},
+        {"MIDI Automator", 90, "ug_midi_automator", true},
         {"MIDI Automator Output", 91, "ug_midi_automator_out", true},
     };
     const auto classes = midi_unit_classes();

@@ -19,9 +19,8 @@ constexpr BuiltUnitClass kClasses[] = {
     {"KeyBoard", 64, "ug_midi_keyboard", &make_unit<ug_midi_keyboard>, false},
     {"MIDI Recorder", 81, "ug_midi_recorder", &make_unit<ug_midi_recorder>},
     {"Trigger to MIDI", 84, "ug_cv_midi", &make_unit<ug_cv_midi>},
-    // The automator reaches its container's controls only once its document module has made
-    // its output half and named it to the container; until then it is not run.
-    {"MIDI Automator", 90, "ug_midi_automator", &make_unit<ug_midi_automator>, false},
+    // Its document module makes its output half and names both to the container.
+    {"MIDI Automator", 90, "ug_midi_automator", &make_unit<ug_midi_automator>},
     {"MIDI Automator Output", 91, "ug_midi_automator_out", &make_unit<ug_midi_automator_out>},
 };
 

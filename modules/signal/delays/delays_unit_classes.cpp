@@ -9,9 +9,9 @@ std::span<const BuiltUnitClass> delays_unit_classes() {
     static constexpr BuiltUnitClass kClasses[] = {
         {"Delay", 17, "ug_delay", &make_unit<ug_delay>},
         {"Delay2", 117, "ug_delay2", &make_unit<ug_delay2>},
-        // The module runs once its document object builds the pair (attach_partner); a lone
-        // input side would copy its audio nowhere.
-        {"Feedback Delay", 124, "ug_feedback_delay", &make_unit<ug_feedback_delay>, false},
+        // Its document module builds the pair (attach_partner); a lone input side would copy
+        // its audio nowhere.
+        {"Feedback Delay", 124, "ug_feedback_delay", &make_unit<ug_feedback_delay>},
         {"Feedback Delay Output", 125, "ug_feedback_delay_out", &make_unit<ug_feedback_delay_out>},
     };
     return kClasses;
