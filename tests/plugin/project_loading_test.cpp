@@ -12,6 +12,7 @@
 #include "document/document_archive_classes.h"
 #include "document/imbedded_file.h"
 #include "document/module_registry.h"
+#include "editor/editor_document_classes.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"
 #include "plugin/elf_section_reader.h"
@@ -60,6 +61,7 @@ class RecordingServices : public DocumentProjectServices {
 public:
     RecordingServices() : DocumentProjectServices("", "") {
         add_document_archive_classes(classes_);
+        add_editor_archive_classes(classes_);
         classes_.add(CUG_with_patches::archive_class());
         classes_.add(RecordingContainer::archive_class());
     }
