@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "document/cug.h"
 #include "document/doc_ob.h"
 #include "engine/vl_audio_master.h"
 #include "engine/vl_exception.h"
@@ -21,6 +22,18 @@ CVelostrumAppBase::~CVelostrumAppBase() {
     DestroyEngine();
 }
 
+namespace {
+
+// The queue through which engine units ask for their modules' refresh is one per process (the
+// modules reach it through a process-wide pointer): every instance's idle step drains it, on the
+// GUI thread, and it is never destroyed, so no instance leaves the others a dangling queue.
+GuiUpdateQueue& module_refresh_queue() {
+    static GuiUpdateQueue* const queue = new GuiUpdateQueue;
+    return *queue;
+}
+
+}  // namespace
+
 bool CVelostrumAppBase::InitInstance(const std::string& plugin_path) {
     // The folder keeps its case: on a case-sensitive file system every path made from it
     // must name the files as they are.
@@ -29,6 +42,7 @@ bool CVelostrumAppBase::InitInstance(const std::string& plugin_path) {
     // the host happens to be in.
     command_runner::set_working_folder(app_folder_);
     install_registry_wave_file_locator();
+    CUG::SetRefreshQueue(&module_refresh_queue());
     return true;
 }
 
@@ -55,6 +69,7 @@ void CVelostrumAppBase::ShowQueuedMessages() {
 
 void CVelostrumAppBase::Idle() {
     hand_off_.Drain();
+    module_refresh_queue().Drain();
     if (audio_master_ != nullptr)
         audio_master_->Idle();
     std::vector<CDocOb*> walk;
