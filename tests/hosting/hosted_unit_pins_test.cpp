@@ -51,15 +51,18 @@ TEST(HostedUnitPins, UnboundPluginModuleHasTwentyPlaceholders) {
     }
 }
 
-TEST(HostedUnitPins, NeitherClassRunsYet) {
+TEST(HostedUnitPins, TheVstModuleRunsAndTheOwnFormatPlaceholderDoesNot) {
     const auto classes = hosting_unit_classes();
     ASSERT_EQ(classes.size(), 2u);
     EXPECT_EQ(classes[0].row, 40);
+    EXPECT_TRUE(classes[0].runs);
     EXPECT_EQ(classes[1].row, 113);
-    for (const BuiltUnitClass& entry : classes) {
-        EXPECT_FALSE(entry.runs) << entry.type_name;
+    EXPECT_FALSE(classes[1].runs);
+    for (const BuiltUnitClass& entry : classes)
         EXPECT_EQ(entry.create()->unit_class_name(), entry.unit_class);
-    }
+    const auto documents = hosting_document_classes();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0].row, 40);
 }
 
 }  // namespace
