@@ -9,6 +9,7 @@
 #include "document/module_registry.h"
 #include "editor/controls/controls_document_classes.h"
 #include "editor/editor_document_classes.h"
+#include "hosting/ctl_vst_plugin.h"
 #include "hosting/hosting_unit_classes.h"
 #include "plugin/document_shell_container.h"
 #include "plugin/unit_registration.h"
@@ -42,6 +43,10 @@ DocumentProjectServices::DocumentProjectServices(const std::string& folder,
     add_editor_archive_classes(classes_);
     add_controls_archive_classes(classes_);
     add_hosting_archive_classes(classes_);
+}
+
+void DocumentProjectServices::SetCopyPluginBeforeLoad(bool copy) {
+    Ctl_VST_Plugin::SetCopyDllBeforeLoad(copy);
 }
 
 DocumentProjectServices::~DocumentProjectServices() {

@@ -30,6 +30,8 @@ public:
     vl::ArchiveContext* ArchiveContext() override;
     // The embedded files go to the registry (which keeps only the first project's).
     void AdoptEmbeddedFiles(std::vector<std::unique_ptr<vl::CObject>> files) override;
+    // The project's option for the "VST Plugin" modules it holds.
+    void SetCopyPluginBeforeLoad(bool copy) override;
     ShellContainer* ContainerView(CDocOb& root) override;
     void ReleaseContainerView(CDocOb& root) override;
     // A "Container" of the registry, with its IO module.

@@ -13,6 +13,7 @@
 #include "document/imbedded_file.h"
 #include "document/module_registry.h"
 #include "editor/editor_document_classes.h"
+#include "hosting/ctl_vst_plugin.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"
 #include "plugin/elf_section_reader.h"
@@ -589,3 +590,15 @@ TEST(ElfSections, DamagedAndForeignFilesAreRefusedWithoutReadingOutside) {
 }
 
 }  // namespace
+
+namespace project_test_copy_option {
+
+TEST(ProjectServices, TheCopyBeforeLoadOptionReachesTheHostedPluginModules) {
+    DocumentProjectServices services("", "");
+    for (const bool copy : {true, false}) {
+        services.SetCopyPluginBeforeLoad(copy);
+        EXPECT_EQ(Ctl_VST_Plugin::CopyDllBeforeLoadOption(), copy);
+    }
+}
+
+}  // namespace project_test_copy_option
