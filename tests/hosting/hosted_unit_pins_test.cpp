@@ -61,8 +61,9 @@ TEST(HostedUnitPins, TheVstModuleRunsAndTheOwnFormatPlaceholderDoesNot) {
     for (const BuiltUnitClass& entry : classes)
         EXPECT_EQ(entry.create()->unit_class_name(), entry.unit_class);
     const auto documents = hosting_document_classes();
-    ASSERT_EQ(documents.size(), 1u);
-    EXPECT_EQ(documents[0].row, 40);
+    ASSERT_EQ(documents.size(), 2u);
+    EXPECT_EQ(documents[0].row, 40);   // "VST Plugin"
+    EXPECT_EQ(documents[1].row, 113);  // "Plugin": a module that makes no unit
 }
 
 }  // namespace
