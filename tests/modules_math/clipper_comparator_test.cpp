@@ -1,4 +1,4 @@
-// "Clipper" and "Comparator" on a running engine: their results at the Part's example values
+// "Clipper" and "Comparator" on a running engine: their results at worked example values
 // with static and streaming inputs, the routine each combination selects, settings that take
 // effect while everything rests, and sleeping one engine block after the last change.
 #include <gtest/gtest.h>
