@@ -39,7 +39,7 @@ namespace editor_test {
 // Rows the tests give units of their own.
 inline constexpr int kRecorderRow = 1;     // "Audio Out"
 inline constexpr int kControlRow = 5;      // "Slider"
-inline constexpr int kListRow = 7;         // "List Entry" (document side only)
+inline constexpr int kListRow = 7;         // "List Entry"
 inline constexpr int kNoteSourceRow = 9;   // "Midi to CV"
 inline constexpr int kGainRow = 11;        // "Level Adj"
 inline constexpr int kRouteProbeRow = 12;  // "SV Filter"

@@ -195,7 +195,7 @@ TEST(MathUnitClasses, EveryRowOfTheFamilyIsListedOnceWithItsClass) {
         {"Denormal Detector", 105, "ug_denormal_detect", true},
         {"Clipper", 19, "ug_clipper", true},
         {"Comparator", 98, "ug_comparator", true},
-        {"List Entry", 7, "ug_combobox", false},
+        {"List Entry", 7, "ug_combobox", true},
         {"Peak Follower", 41, "ug_peak_det", true},
         {"Sample and Hold", 65, "ug_sample_hold", true},
         {"Monostable", 89, "ug_monostable", true},

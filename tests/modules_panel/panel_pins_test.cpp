@@ -162,8 +162,8 @@ TEST(PanelPins, EveryRowOfTheFamilyIsListedWithItsClass) {
         bool runs;  // false: waits for its panel object
     };
     const row expected[] = {
-        {"Slider", 5, "ug_slider", false},
-        {"Text Entry", 6, "ug_text_entry", false},
+        {"Slider", 5, "ug_slider", true},
+        {"Text Entry", 6, "ug_text_entry", true},
         {"Patch Select", 15, "ug_patch_sel", true},
         {"Step Sequencer", 44, "ug_step_sequencer", false},
         {"LED Indicator", 45, "ug_led", true},

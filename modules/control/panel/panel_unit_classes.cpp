@@ -12,11 +12,12 @@
 
 std::span<const BuiltUnitClass> panel_unit_classes() {
     static constexpr BuiltUnitClass kClasses[] = {
-        // The values of these come from their panel objects (per-program values, bars), which
-        // this program does not have yet: until then they are not run.
-        {"Slider", 5, "ug_slider", &make_unit<ug_slider>, false},
-        {"Text Entry", 6, "ug_text_entry", &make_unit<ug_text_entry>, false},
+        // Their per-program values come from their panel controls.
+        {"Slider", 5, "ug_slider", &make_unit<ug_slider>},
+        {"Text Entry", 6, "ug_text_entry", &make_unit<ug_text_entry>},
         {"Patch Select", 15, "ug_patch_sel", &make_unit<ug_patch_sel>},
+        // The bars of these come from sequencer documents this program does not have yet:
+        // until then they are not run.
         {"Step Sequencer", 44, "ug_step_sequencer", &make_unit<ug_step_sequencer>, false},
         {"LED Indicator", 45, "ug_led", &make_unit<ug_led>},
         {"Drum Sequencer", 46, "ug_step_sequencer", &make_unit<ug_step_sequencer>, false},

@@ -43,9 +43,8 @@ constexpr BuiltUnitClass kClasses[] = {
 
     {"Clipper", 19, "ug_clipper", &make_unit<ug_clipper>},
     {"Comparator", 98, "ug_comparator", &make_unit<ug_comparator>},
-    // Runs only once the document side of "List Entry" hands it its list bounds and its
-    // per-program values (set_choice_bounds, set_value_source).
-    {"List Entry", 7, "ug_combobox", &make_unit<ug_combobox>, false},
+    // Its document side hands it its list bounds and per-program values when it makes it.
+    {"List Entry", 7, "ug_combobox", &make_unit<ug_combobox>},
 
     {"Peak Follower", 41, "ug_peak_det", &make_unit<ug_peak_det>},
     {"Sample and Hold", 65, "ug_sample_hold", &make_unit<ug_sample_hold>},
