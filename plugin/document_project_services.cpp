@@ -9,6 +9,10 @@
 #include "document/module_registry.h"
 #include "editor/controls/controls_document_classes.h"
 #include "editor/editor_document_classes.h"
+#include "editor/envelope/envelope_document_classes.h"
+#include "editor/sequencer/sequencer_document_classes.h"
+#include "editor/soundfont/soundfont_document_classes.h"
+#include "editor/waveshaper/waveshaper_document_classes.h"
 #include "hosting/ctl_vst_plugin.h"
 #include "hosting/hosting_unit_classes.h"
 #include "plugin/document_shell_container.h"
@@ -42,6 +46,10 @@ DocumentProjectServices::DocumentProjectServices(const std::string& folder,
     add_container_archive_classes(classes_);
     add_editor_archive_classes(classes_);
     add_controls_archive_classes(classes_);
+    add_sequencer_archive_classes(classes_);
+    add_soundfont_archive_classes(classes_);
+    add_envelope_archive_classes(classes_);
+    add_waveshaper_archive_classes(classes_);
     add_hosting_archive_classes(classes_);
 }
 

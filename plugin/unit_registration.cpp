@@ -15,6 +15,10 @@
 #include "modules/control/monitors/monitors_unit_classes.h"
 #include "editor/controls/controls_document_classes.h"
 #include "editor/editor_document_classes.h"
+#include "editor/envelope/envelope_document_classes.h"
+#include "editor/sequencer/sequencer_document_classes.h"
+#include "editor/soundfont/soundfont_document_classes.h"
+#include "editor/waveshaper/waveshaper_document_classes.h"
 #include "engine/ug_notesource.h"
 #include "hosting/hosting_unit_classes.h"
 #include "modules/control/ug_adder_midi.h"
@@ -112,6 +116,10 @@ void register_built_unit_classes() {
         register_unit_classes(rows);
         register_document_classes(editor_document_classes());
         register_document_classes(controls_document_classes());
+        register_document_classes(sequencer_document_classes());
+        register_document_classes(soundfont_document_classes());
+        register_document_classes(envelope_document_classes());
+        register_document_classes(waveshaper_document_classes());
         register_document_classes(hosting_document_classes());
     });
 }

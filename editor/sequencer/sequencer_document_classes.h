@@ -1,0 +1,14 @@
+// The sequencer family's document classes, handed to the module registry (by row) and to the
+// project reader (by archive class name) at start-up.
+#pragma once
+
+#include <span>
+
+#include "document/module_class_table.h"
+
+namespace vl {
+class ArchiveClassRegistry;
+}
+
+std::span<const DocumentClassRow> sequencer_document_classes();
+void add_sequencer_archive_classes(vl::ArchiveClassRegistry& registry);
