@@ -1,6 +1,7 @@
 #include "plugin/vl_vst.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <thread>
 
@@ -144,8 +145,12 @@ void VlVst::FlushParameters() {
         generic_parameter* parameter = binding.parameter();
         if (parameter == nullptr)
             continue;
-        if (ug_control* unit = setup_.builder->ControlUnitOf(*parameter))
-            unit->set_normalised(binding.cached());
+        // Queued behind what the unit was told before (a new unit's start-up recall of the
+        // document's value among them), so that the host's newer value is the one that stays.
+        if (ug_control* unit = setup_.builder->ControlUnitOf(*parameter)) {
+            const auto bits = static_cast<intptr_t>(std::bit_cast<uint32_t>(binding.cached()));
+            unit->queue_event(unit->clock(), UET_MIDI_CONTROLLER, -1, bits);
+        }
     }
 }
 

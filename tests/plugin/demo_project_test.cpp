@@ -64,8 +64,8 @@ TEST(DemoProject, TheVoiceIsBuiltThroughTheDocument) {
     auto* top = dynamic_cast<CContainer*>(child_titled(*root, demo::kTopTitle));
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(child_types(*top),
-              (std::vector<std::string>{"Container", "Delay", "IO Mod", "Level Adj"}));
-    EXPECT_EQ(wire_count(*top), 6u);
+              (std::vector<std::string>{"Container", "Delay", "IO Mod", "Level Adj", "Slider"}));
+    EXPECT_EQ(wire_count(*top), 7u);
     EXPECT_EQ(child_titled(*top, demo::kEchoTitle)->FindPlug("Delay Time (secs)")->ValueText(),
               "0.3");
     EXPECT_EQ(child_titled(*top, demo::kEchoLevelTitle)->FindPlug("Input 2")->ValueText(), "5");
@@ -172,7 +172,7 @@ protected:
 TEST_F(DemoPlugin, AnnouncesAStereoSynthWithItsNames) {
     EXPECT_EQ(effect->numInputs, 0);
     EXPECT_EQ(effect->numOutputs, 2);
-    EXPECT_EQ(effect->numParams, 0);
+    EXPECT_EQ(effect->numParams, 1);
     EXPECT_EQ(effect->numPrograms, 1);
     EXPECT_EQ(effect->uniqueID, ('V' << 24) | ('L' << 16) | ('d' << 8) | 'm');
     EXPECT_NE(effect->flags & vl::EFFECT_IS_SYNTH, 0);
@@ -191,6 +191,37 @@ TEST_F(DemoPlugin, AnnouncesAStereoSynthWithItsNames) {
     EXPECT_EQ(pin.flags, vl::PIN_IS_ACTIVE | vl::PIN_IS_STEREO);
     ASSERT_EQ(dispatch(vl::PLUG_GET_OUTPUT_PROPERTIES, 1, 0, &pin), 1);
     EXPECT_STREQ(pin.label, "Right");
+}
+
+TEST_F(DemoPlugin, TheEchoSliderIsTheHostParameterThatSetsTheEchoLevel) {
+    char text[256] = {};
+    dispatch(vl::PLUG_GET_PARAM_NAME, 0, 0, text);
+    EXPECT_STREQ(text, demo::kEchoSliderTitle);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), 0.5f);  // 5 V of 0..10 V
+    EXPECT_EQ(dispatch(vl::PLUG_CAN_BE_AUTOMATED, 0), 1);
+
+    // The host moves it: no echo, then a full-level one, each exact to float rounding.
+    constexpr int kBlock = 512;
+    resume(kBlock);
+    ASSERT_TRUE(plugin->IsRunning());
+    const size_t lag = static_cast<size_t>(std::lround(demo::kEchoSeconds * kRate));
+    const int off = static_cast<int>(0.2 * kRate);
+    for (const float level : {0.0f, 1.0f}) {
+        SCOPED_TRACE(level);
+        effect->setParameter(effect, 0, level);
+        EXPECT_FLOAT_EQ(effect->getParameter(effect, 0), level);
+        left.clear();
+        right.clear();
+        rendered = 0;
+        // Silence first, so that no echo of the previous pass reaches this one.
+        render(static_cast<int>(1.0 * kRate), kBlock, {});
+        left.clear();
+        right.clear();
+        rendered = 0;
+        render(static_cast<int>(0.8 * kRate), kBlock, {{0, 0x90, 69, 100}, {off, 0x80, 69, 64}});
+        EXPECT_LT(demo_test::echo_error(left, right, lag, level), 1e-6);
+        EXPECT_GT(demo_test::level_of(left).peak, 0.05);
+    }
 }
 
 TEST_F(DemoPlugin, TheShellWiresTheTopContainerToTheHostEndpoints) {

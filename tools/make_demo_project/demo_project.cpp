@@ -7,6 +7,7 @@
 #include "document/cug.h"
 #include "document/module_registry.h"
 #include "document/plug2.h"
+#include "editor/controls/control_base.h"
 #include "platform/archive.h"
 #include "platform/text_number.h"
 
@@ -158,10 +159,15 @@ std::unique_ptr<CContainer> build_demo_root(Module_Registry& registry) {
     DemoBuilder::Plug(echo, "Delay Time (secs)").SetValueText(vl::format_general(kEchoSeconds, 6));
     CUG& echo_level = b.Add(top, "Level Adj", kEchoLevelTitle);
     // Volts: 10 V is full scale, so 5 V halves the echo.
-    DemoBuilder::Plug(echo_level, "Input 2")
-        .SetValueText(vl::format_general(static_cast<double>(kEchoGain) * 10.0, 6));
+    const std::string echo_volts = vl::format_general(static_cast<double>(kEchoGain) * 10.0, 6);
+    DemoBuilder::Plug(echo_level, "Input 2").SetValueText(echo_volts);
     DemoBuilder::Wire(voices_out, DemoBuilder::Plug(echo, "Signal In"));
     DemoBuilder::Wire(echo, "Signal Out", echo_level, "Input 1");
+    // The slider takes the input's range and value with its first wire, then its own title.
+    auto& echo_slider = b.Add<CControl>(top, "Slider");
+    DemoBuilder::Wire(echo_slider, "Signal Out", echo_level, "Input 2");
+    echo_slider.SetTitle(kEchoSliderTitle);
+    echo_slider.SetAllProgramsFromText(echo_volts);
     CPlug2& left_inside = DemoBuilder::IoSpare(top);
     DemoBuilder::Wire(voices_out, left_inside);
     CPlug2& right_inside = DemoBuilder::IoSpare(top);

@@ -33,6 +33,9 @@ inline constexpr int kVoices = 16;
 // The right channel carries one echo of the voices: half their level, this much later.
 inline constexpr const char* kEchoTitle = "Echo";
 inline constexpr const char* kEchoLevelTitle = "Echo Level";
+// The panel slider that sets the echo's level (0 to 10 V, 5 V at the start): the plug-in's one
+// host parameter.
+inline constexpr const char* kEchoSliderTitle = "Wet";
 inline constexpr double kEchoSeconds = 0.3;
 inline constexpr float kEchoGain = 0.5f;
 
