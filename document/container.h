@@ -20,6 +20,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -199,6 +200,7 @@ private:
     DocPoint structure_scroll_;
     std::string skin_name_;
     std::vector<CDocOb*> children_;  // owned
-    int32_t current_program_ = 0;
+    // Read by the units of panel controls on the audio thread.
+    std::atomic<int32_t> current_program_{0};
     std::array<std::string, kProgramCount> program_names_;
 };

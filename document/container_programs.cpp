@@ -81,8 +81,8 @@ void apply_value(generic_parameter* parameter, int program, const std::string& t
 
 int32_t CContainer::GetChunk(void** data, bool is_program) {
     const std::vector<generic_parameter*> parameters = CollectParameters();
-    const int first = is_program ? current_program_ : 0;
-    const int last = is_program ? current_program_ : kProgramCount - 1;
+    const int first = is_program ? current_program_.load() : 0;
+    const int last = is_program ? current_program_.load() : kProgramCount - 1;
 
     ProgramChunk chunk;
     for (const generic_parameter* parameter : parameters)
