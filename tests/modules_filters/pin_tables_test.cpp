@@ -117,12 +117,11 @@ TEST(FilterPins, TheFamilyServesFiveRowsOfTheModuleTable) {
         std::string unit_class;
         bool runs;
     };
-    // The shaper waits for the document module that writes its curve.
     const std::vector<row> expected = {
         {"SV Filter", 12, "ug_filter_sv", true},
-        {"WaveShaper", 47, "ug_wave_shaper", false},
+        {"WaveShaper", 47, "ug_wave_shaper", true},
         {"All Pass", 67, "ug_filter_allpass", true},
-        {"WaveShaper2", 76, "ug_wave_shaper", false},
+        {"WaveShaper2", 76, "ug_wave_shaper", true},
         {"Parametric EQ", 109, "ug_filter_eq_parametric", true},
     };
     const auto classes = filters_unit_classes();

@@ -7,14 +7,13 @@
 
 namespace {
 
-// The wave shaper's unit is complete, but its curve comes from its document module (which
-// writes the table through wave_shape_curve_source); until that side exists a running shaper
-// would be silent, so its rows stay refused.
+// The wave shaper's curve comes from its document module, which writes the table through
+// wave_shape_curve_source.
 constexpr BuiltUnitClass kClasses[] = {
     {"SV Filter", 12, "ug_filter_sv", &make_unit<ug_filter_sv>},
-    {"WaveShaper", 47, "ug_wave_shaper", &make_unit<ug_wave_shaper>, false},
+    {"WaveShaper", 47, "ug_wave_shaper", &make_unit<ug_wave_shaper>},
     {"All Pass", 67, "ug_filter_allpass", &make_unit<ug_filter_allpass>},
-    {"WaveShaper2", 76, "ug_wave_shaper", &make_unit<ug_wave_shaper>, false},
+    {"WaveShaper2", 76, "ug_wave_shaper", &make_unit<ug_wave_shaper>},
     {"Parametric EQ", 109, "ug_filter_eq_parametric", &make_unit<ug_filter_eq_parametric>},
 };
 
