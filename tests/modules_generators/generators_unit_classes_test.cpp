@@ -21,7 +21,7 @@ TEST(GeneratorsUnitClasses, ListEveryRowWithItsClass) {
     const row expected[] = {
         {"1 KHz Tone", 80, "ug_test_tone", true},
         {"Phase Dist Osc", 87, "ug_oscillator_pd", true},
-        {"Multistage Env", 96, "ug_envelope_ms", false},
+        {"Multistage Env", 96, "ug_envelope_ms", true},
     };
     const auto classes = generators_unit_classes();
     ASSERT_EQ(classes.size(), std::size(expected));

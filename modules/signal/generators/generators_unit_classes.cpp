@@ -8,9 +8,9 @@ std::span<const BuiltUnitClass> generators_unit_classes() {
     static constexpr BuiltUnitClass kClasses[] = {
         {"1 KHz Tone", 80, "ug_test_tone", &make_unit<ug_test_tone>},
         {"Phase Dist Osc", 87, "ug_oscillator_pd", &make_unit<ug_oscillator_pd>},
-        // The module runs once its document object (the envelope editor) hands its units their
-        // segment tables (env_segment_table_source); without them the unit would stay silent.
-        {"Multistage Env", 96, "ug_envelope_ms", &make_unit<ug_envelope_ms>, false},
+        // Its document object (the envelope editor) hands the units their segment tables
+        // (env_segment_table_source).
+        {"Multistage Env", 96, "ug_envelope_ms", &make_unit<ug_envelope_ms>},
     };
     return kClasses;
 }
