@@ -18,9 +18,9 @@ std::span<const BuiltUnitClass> panel_unit_classes() {
         {"Patch Select", 15, "ug_patch_sel", &make_unit<ug_patch_sel>},
         // The bars of these come from sequencer documents this program does not have yet:
         // until then they are not run.
-        {"Step Sequencer", 44, "ug_step_sequencer", &make_unit<ug_step_sequencer>, false},
+        {"Step Sequencer", 44, "ug_step_sequencer", &make_unit<ug_step_sequencer>, true},
         {"LED Indicator", 45, "ug_led", &make_unit<ug_led>},
-        {"Drum Sequencer", 46, "ug_step_sequencer", &make_unit<ug_step_sequencer>, false},
+        {"Drum Sequencer", 46, "ug_step_sequencer", &make_unit<ug_step_sequencer>, true},
         {"LED Indicator", 49, "ug_led", &make_unit<ug_led>},
         {"Peak Meter", 60, "ug_peak_meter", &make_unit<ug_peak_meter>},
         {"Scope", 63, "ug_scope", &make_unit<ug_scope>},
