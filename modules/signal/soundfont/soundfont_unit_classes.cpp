@@ -8,10 +8,9 @@ namespace {
 
 constexpr BuiltUnitClass kClasses[] = {
     {"Sample Player obsolete", 27, "ug_sample_player", &make_unit<ug_sample_player>},
-    // Both play what their editor object's bank holds; until that object exists to load one,
-    // they would only ever be silent, so the registry does not run them.
-    {"Soundfont Player", 86, "ug_sample_player2", &make_unit<ug_sample_player2>, false},
-    {"Soundfont Oscillator", 114, "ug_osc_sf", &make_unit<ug_osc_sf>, false},
+    // Both play what their editor object's bank holds (editor/soundfont).
+    {"Soundfont Player", 86, "ug_sample_player2", &make_unit<ug_sample_player2>},
+    {"Soundfont Oscillator", 114, "ug_osc_sf", &make_unit<ug_osc_sf>},
 };
 
 }  // namespace
