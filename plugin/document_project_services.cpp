@@ -8,7 +8,9 @@
 #include "document/imbedded_file.h"
 #include "document/module_registry.h"
 #include "editor/controls/controls_document_classes.h"
+#include "editor/displays/displays_document_classes.h"
 #include "editor/editor_document_classes.h"
+#include "editor/evolver/evolver_document_classes.h"
 #include "editor/envelope/envelope_document_classes.h"
 #include "editor/sequencer/sequencer_document_classes.h"
 #include "editor/soundfont/soundfont_document_classes.h"
@@ -50,6 +52,8 @@ DocumentProjectServices::DocumentProjectServices(const std::string& folder,
     add_soundfont_archive_classes(classes_);
     add_envelope_archive_classes(classes_);
     add_waveshaper_archive_classes(classes_);
+    add_displays_archive_classes(classes_);
+    add_evolver_archive_classes(classes_);
     add_hosting_archive_classes(classes_);
 }
 

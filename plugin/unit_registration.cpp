@@ -14,7 +14,9 @@
 #include "modules/control/panel/panel_unit_classes.h"
 #include "modules/control/monitors/monitors_unit_classes.h"
 #include "editor/controls/controls_document_classes.h"
+#include "editor/displays/displays_document_classes.h"
 #include "editor/editor_document_classes.h"
+#include "editor/evolver/evolver_document_classes.h"
 #include "editor/envelope/envelope_document_classes.h"
 #include "editor/sequencer/sequencer_document_classes.h"
 #include "editor/soundfont/soundfont_document_classes.h"
@@ -120,6 +122,8 @@ void register_built_unit_classes() {
         register_document_classes(soundfont_document_classes());
         register_document_classes(envelope_document_classes());
         register_document_classes(waveshaper_document_classes());
+        register_document_classes(displays_document_classes());
+        register_document_classes(evolver_document_classes());
         register_document_classes(hosting_document_classes());
     });
 }
