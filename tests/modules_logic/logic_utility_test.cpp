@@ -241,6 +241,9 @@ size_t thread_count() {
 }
 
 TEST(OsCommand, AllUnitsShareOneWorkerThreadThatEndsWithTheLast) {
+    // Some runtimes (thread checkers) start a helper thread with the process's first thread:
+    // one made and joined here keeps it out of the count.
+    std::thread([] {}).join();
     const size_t before = thread_count();
     {
         logic_engine e(64);
