@@ -77,7 +77,7 @@ TEST(MonitorsPins, GenProgTriggerHasOneMidiOutputPerInstrument) {
     pin_test::expect_pins(pins_of(unit), rows);
 }
 
-TEST(MonitorsPins, EveryRowNamesItsClassAndOnlyTheEvolverWaitsForItsDocument) {
+TEST(MonitorsPins, EveryRowNamesItsClassAndRuns) {
     struct expected_row {
         std::string_view type_name;
         int row;
@@ -87,7 +87,7 @@ TEST(MonitorsPins, EveryRowNamesItsClassAndOnlyTheEvolverWaitsForItsDocument) {
     const expected_row expected[] = {
         {"Monitor", 20, "ug_monitor", true},
         {"MIDI Monitor", 77, "ug_midi_monitor", true},
-        {"GenProg", 78, "ug_genprog", false},
+        {"GenProg", 78, "ug_genprog", true},
         {"GenProg Trigger", 79, "ug_genprog_trigger", true},
     };
     const auto classes = monitors_unit_classes();

@@ -10,9 +10,9 @@ namespace {
 constexpr BuiltUnitClass kClasses[] = {
     {"Monitor", 20, "ug_monitor", &make_unit<ug_monitor>},
     {"MIDI Monitor", 77, "ug_midi_monitor", &make_unit<ug_midi_monitor>},
-    // Its results live in its document's arrays and its search advances only on the document's
-    // notification; that document side does not exist yet.
-    {"GenProg", 78, "ug_genprog", &make_unit<ug_genprog>, false},
+    // Its results live in its document's arrays (Ctl_GenProg) and its search advances only on
+    // that document's notification.
+    {"GenProg", 78, "ug_genprog", &make_unit<ug_genprog>},
     {"GenProg Trigger", 79, "ug_genprog_trigger", &make_unit<ug_genprog_trigger>},
 };
 

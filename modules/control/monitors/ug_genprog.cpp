@@ -245,7 +245,7 @@ void ug_genprog::analyse_frame() {
 }
 
 void ug_genprog::end_measurement() {
-    ++measurements_;
+    measurements_.fetch_add(1, std::memory_order_release);
     request_gui_refresh();
     if (measuring_original_) {
         if (frames_ && original_frames_) {

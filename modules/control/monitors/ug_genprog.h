@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -71,7 +72,7 @@ public:
     }
 
     ug_genprog_trigger* trigger() const { return trigger_; }
-    bool done() const { return done_; }
+    bool done() const { return done_.load(std::memory_order_acquire); }
     bool measuring_original() const { return measuring_original_; }
     int frame_index() const { return frame_index_; }
     int frame_interval() const { return frame_interval_; }
@@ -79,7 +80,7 @@ public:
     // The note-on time of the measurement in progress (or the last one).
     sample_time note_on_time() const { return note_on_time_; }
     // Measurements finished since open, of either instrument.
-    int measurements() const { return measurements_; }
+    int measurements() const { return measurements_.load(std::memory_order_acquire); }
     // Band (0 to 255) of an FFT bin, -1 for none; -1 before open.
     int band_of_bin(int bin) const;
 
@@ -110,7 +111,8 @@ private:
     std::unique_ptr<workspace> work_;  // made at open
     float* frames_ = nullptr;
     float* original_frames_ = nullptr;
-    bool done_ = false;
+    // Read by the document on the GUI thread between a measurement's end and its notification.
+    std::atomic<bool> done_{false};
     int16_t mode_ = kProgram;
     int32_t silence_countdown_ = kSilenceSamples;
     bool measuring_original_ = false;
@@ -122,5 +124,5 @@ private:
     int32_t write_index_ = 0;
     ug_genprog_trigger* trigger_ = nullptr;
     sample_time note_on_time_ = 0;
-    int measurements_ = 0;
+    std::atomic<int> measurements_{0};
 };
