@@ -29,6 +29,7 @@
 #include "modules/signal/generators/ug_envelope_ms.h"
 #include "platform/archive.h"
 #include "tests/document/project_fixture.h"
+#include "tests/support/document_project.h"
 
 namespace envelope_test {
 
@@ -130,59 +131,9 @@ public:
     std::vector<std::pair<int32_t, intptr_t>> heard;
 };
 
-class EnvelopeProject : public ::testing::Test {
+class EnvelopeProject : public doc_project::DocumentProject {
 protected:
-    static constexpr int kBlock = 64;
-
-    EnvelopeProject()
-        : registry_(envelope_registry_options()), previous_(ModuleTypeLookup::installed()) {
-        ModuleTypeLookup::install(&registry_);
-        CUG::SetRefreshQueue(&refreshes_);
-        root_ = NewRoot();
-    }
-    ~EnvelopeProject() override {
-        engine_.reset();
-        root_.reset();
-        CUG::SetRefreshQueue(nullptr);
-        ModuleTypeLookup::install(previous_);
-    }
-
-    std::unique_ptr<CContainer> NewRoot() {
-        std::unique_ptr<CDocOb> made = registry_.CreateEditorObject("Container");
-        auto root = std::unique_ptr<CContainer>(dynamic_cast<CContainer*>(made.release()));
-        root->SetDocument(&document_);
-        root->SetTitle("Main");
-        return root;
-    }
-    CContainer& root() { return *root_; }
-
-    template <class T = CUG>
-    T* Add(std::string_view type_id, std::string_view title = {}) {
-        std::unique_ptr<CDocOb> object = registry_.CreateEditorObject(type_id);
-        T* module = dynamic_cast<T*>(object.get());
-        EXPECT_NE(module, nullptr) << type_id;
-        root_->AddChild(std::move(object));
-        if (module != nullptr && !title.empty())
-            module->SetTitle(title);
-        return module;
-    }
-    static CPlug2* Plug(CUG* module, std::string_view name) {
-        CPlug2* plug = module->FindPlug(name);
-        EXPECT_NE(plug, nullptr) << name;
-        return plug;
-    }
-    static CLine2* Wire(CUG* from, std::string_view out, CUG* to, std::string_view in) {
-        CLine2* wire = Plug(from, out)->Connect(Plug(to, in));
-        EXPECT_NE(wire, nullptr) << out << " -> " << in;
-        return wire;
-    }
-    CUG* Titled(std::string_view title) {
-        for (CUG* module : root_->ChildModules()) {
-            if (module->GetTitle() == title)
-                return module;
-        }
-        return nullptr;
-    }
+    EnvelopeProject() : DocumentProject(envelope_registry_options(), envelope_classes()) {}
     // gate -> envelope -> recorder.
     Ctl_Env_Edit* MakeEnvelopeProject() {
         gate_ = Add("SV Filter", "Gate");
@@ -192,71 +143,10 @@ protected:
         Wire(envelope_, "Signal Out", recorder_, "In");
         return envelope_;
     }
-
-    std::vector<uint8_t> Save() {
-        vl::Archive ar = vl::Archive::writing();
-        ar.set_context(&registry_);
-        ar.write_version_header();
-        ar.write_object(root_.get());
-        return ar.take_bytes();
-    }
-    void Reload() {
-        const std::vector<uint8_t> bytes = Save();
-        engine_.reset();
-        root_.reset();
-        vl::Archive ar = vl::Archive::reading(bytes, envelope_classes());
-        ar.set_context(&registry_);
-        ar.read_version_header();
-        root_ = ar.read_owned<CContainer>();
-        ar.require_all_owned();
-        ASSERT_NE(root_, nullptr);
-        root_->SetDocument(&document_);
-        root_->AfterLoad();
-    }
-    template <class T>
-    std::vector<uint8_t> RecordOf(const T& object) {
-        vl::Archive ar = vl::Archive::writing();
-        ar.set_context(&registry_);
-        ar.write_object(&object);
-        return ar.take_bytes();
-    }
-    template <class T>
-    std::unique_ptr<T> ReadRecord(const std::vector<uint8_t>& bytes, int32_t version,
-                                  size_t* left_over = nullptr) {
-        vl::Archive ar = vl::Archive::reading(bytes, envelope_classes());
-        ar.set_context(&registry_);
-        ar.set_file_version(version);
-        std::unique_ptr<T> object = ar.read_owned<T>();
-        ar.require_all_owned();
-        if (left_over != nullptr)
-            *left_over = ar.remaining();
-        return object;
-    }
-
-    bool Build() {
-        engine_.reset();
-        master_ = std::make_unique<VlAudioMaster>();
-        master_->SetHostBlockSize(kBlock);
-        engine_ = ProjectEngine::Build(*root_, *master_, &failure_);
-        if (engine_ == nullptr)
-            return false;
-        engine_->Start();
-        master_->SetRunning(true);
-        return true;
-    }
-    // Whole blocks, at least the samples asked for.
-    void Run(int samples) {
-        for (int done = 0; done < samples; done += kBlock)
-            master_->Process(kBlock);
-    }
     // Runs until the clock reaches the sample (a whole number of blocks).
     void RunTo(sample_time clock) {
         while (master_->Clock() < clock)
             master_->Process(kBlock);
-    }
-    template <class Unit>
-    static Unit* UnitOf(CUG* module) {
-        return module != nullptr ? dynamic_cast<Unit*>(module->Unit()) : nullptr;
     }
     gate_unit* Gate() { return UnitOf<gate_unit>(gate_); }
     const std::vector<float>& Out() { return UnitOf<long_recorder_unit>(recorder_)->samples_; }
@@ -266,15 +156,6 @@ protected:
         return static_cast<size_t>(t) < out.size() ? out[static_cast<size_t>(t)] : -99.0f;
     }
 
-    Module_Registry registry_;
-    ModuleTypeLookup* previous_;
-    GuiUpdateQueue refreshes_;
-    doc_test::FakeDocument document_;
-    std::unique_ptr<CContainer> root_;
-    std::unique_ptr<VlAudioMaster> master_;
-    std::unique_ptr<ProjectEngine> engine_;
-    EngineBuildFailure failure_;
-    project_test::Messages messages_;
     CUG* gate_ = nullptr;
     Ctl_Env_Edit* envelope_ = nullptr;
     CUG* recorder_ = nullptr;
