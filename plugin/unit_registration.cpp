@@ -13,14 +13,14 @@
 #include "modules/control/midi/midi_unit_classes.h"
 #include "modules/control/panel/panel_unit_classes.h"
 #include "modules/control/monitors/monitors_unit_classes.h"
-#include "editor/controls/controls_document_classes.h"
-#include "editor/displays/displays_document_classes.h"
-#include "editor/editor_document_classes.h"
-#include "editor/evolver/evolver_document_classes.h"
-#include "editor/envelope/envelope_document_classes.h"
-#include "editor/sequencer/sequencer_document_classes.h"
-#include "editor/soundfont/soundfont_document_classes.h"
-#include "editor/waveshaper/waveshaper_document_classes.h"
+#include "module_docs/controls/controls_document_classes.h"
+#include "module_docs/displays/displays_document_classes.h"
+#include "module_docs/module_document_classes.h"
+#include "module_docs/evolver/evolver_document_classes.h"
+#include "module_docs/envelope/envelope_document_classes.h"
+#include "module_docs/sequencer/sequencer_document_classes.h"
+#include "module_docs/soundfont/soundfont_document_classes.h"
+#include "module_docs/waveshaper/waveshaper_document_classes.h"
 #include "engine/ug_notesource.h"
 #include "hosting/hosting_unit_classes.h"
 #include "modules/control/ug_adder_midi.h"
@@ -116,7 +116,7 @@ void register_built_unit_classes() {
         for (const BuiltUnitClass& entry : built_unit_classes())
             rows.push_back({entry.row, entry.create, entry.runs});
         register_unit_classes(rows);
-        register_document_classes(editor_document_classes());
+        register_document_classes(module_document_classes());
         register_document_classes(controls_document_classes());
         register_document_classes(sequencer_document_classes());
         register_document_classes(soundfont_document_classes());

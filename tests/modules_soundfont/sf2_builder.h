@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "modules/signal/soundfont/jzone.h"
-#include "modules_soundfont/riff_builder.h"
+#include "support/riff_builder.h"
 
 namespace sf2_test {
 

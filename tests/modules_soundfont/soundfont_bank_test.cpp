@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "modules/signal/riff_chunk_reader.h"
+#include "platform/riff_chunk_reader.h"
 #include "modules_soundfont/sf2_builder.h"
 
 namespace {

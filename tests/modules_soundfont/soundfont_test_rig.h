@@ -14,7 +14,7 @@
 #include "engine/ug_unit_factory.h"
 #include "engine/voice.h"
 #include "modules/scripted_source.h"
-#include "modules/signal/riff_chunk_reader.h"
+#include "platform/riff_chunk_reader.h"
 #include "modules/signal/soundfont/soundfont_bank.h"
 #include "modules/signal/soundfont/soundfont_editor_link.h"
 #include "modules/signal/soundfont/ug_osc_sf.h"

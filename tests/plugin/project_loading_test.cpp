@@ -12,7 +12,7 @@
 #include "document/document_archive_classes.h"
 #include "document/imbedded_file.h"
 #include "document/module_registry.h"
-#include "editor/editor_document_classes.h"
+#include "module_docs/module_document_classes.h"
 #include "hosting/ctl_vst_plugin.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"

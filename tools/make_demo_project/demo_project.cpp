@@ -7,7 +7,7 @@
 #include "document/cug.h"
 #include "document/module_registry.h"
 #include "document/plug2.h"
-#include "editor/controls/control_base.h"
+#include "module_docs/controls/control_base.h"
 #include "platform/archive.h"
 #include "platform/text_number.h"
 

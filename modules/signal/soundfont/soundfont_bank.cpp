@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "modules/signal/riff_chunk_reader.h"
+#include "platform/riff_chunk_reader.h"
 
 namespace {
 

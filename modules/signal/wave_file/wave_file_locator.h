@@ -9,7 +9,7 @@
 #include <string_view>
 #include <utility>
 
-#include "modules/signal/riff_chunk_reader.h"
+#include "platform/riff_chunk_reader.h"
 
 class VlAudioMaster;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/signal/riff_chunk_reader.h"
+#include "platform/riff_chunk_reader.h"
 #include "platform/wav_format.h"
 
 class VlAudioMaster;

@@ -1,0 +1,105 @@
+#include "module_docs/controls/ctl_slider.h"
+
+#include <cmath>
+
+#include "document/plug2.h"
+#include "platform/archive.h"
+#include "platform/text_number.h"
+
+Ctl_Slider::Ctl_Slider(Module_Info* type) : CControl(type) {
+    SetDatatype(DT_DOUBLE);
+    MirrorPlugSettings();
+}
+
+std::unique_ptr<CDocOb> Ctl_Slider::Create(Module_Info* type) {
+    return std::make_unique<Ctl_Slider>(type);
+}
+
+const vl::ArchiveClass& Ctl_Slider::archive_class() {
+    static const vl::ArchiveClass record("Ctl_Slider", 1, vl::SchemaRule::exact,
+                                         &CControl::archive_class(),
+                                         vl::archive_factory<Ctl_Slider>());
+    return record;
+}
+
+double Ctl_Slider::Lo() const {
+    return vl::parse_double(PlugText("Lo Value"));
+}
+
+double Ctl_Slider::Hi() const {
+    return vl::parse_double(PlugText("Hi Value"));
+}
+
+int Ctl_Slider::Appearance() const {
+    return static_cast<int>(vl::parse_int(PlugText("Appearance")));
+}
+
+bool Ctl_Slider::IsButtonAppearance(int appearance) {
+    switch (appearance) {
+        case 4:
+        case 5:
+        case 6:
+        case 8:
+        case 9:
+            return true;
+        default:
+            return false;
+    }
+}
+
+double Ctl_Slider::Snap(double value, double lo, double hi) {
+    return std::fabs(hi - value) <= std::fabs(lo - value) ? hi : lo;
+}
+
+void Ctl_Slider::MirrorPlugSettings() {
+    CControl::MirrorPlugSettings();
+    lo_.store(Lo(), std::memory_order_relaxed);
+    hi_.store(Hi(), std::memory_order_relaxed);
+    appearance_.store(Appearance(), std::memory_order_relaxed);
+}
+
+void Ctl_Slider::PlugValueChanged(CPlug2* plug) {
+    CControl::PlugValueChanged(plug);
+    const std::string name = plug->get_name();
+    if (name == "Lo Value" || name == "Hi Value")
+        RefreshDisplay();
+}
+
+double Ctl_Slider::GetProgramFloat(int program) const {
+    const double value = CControl::GetProgramFloat(program);
+    if (!IsButtonAppearance(Appearance()))
+        return value;
+    return Snap(value, Lo(), Hi());
+}
+
+float Ctl_Slider::program_float(int program) const {
+    const double value = StoredFloat(AudioResolveProgram(program));
+    if (!IsButtonAppearance(appearance_.load(std::memory_order_relaxed)))
+        return static_cast<float>(value);
+    return static_cast<float>(
+        Snap(value, lo_.load(std::memory_order_relaxed), hi_.load(std::memory_order_relaxed)));
+}
+
+void Ctl_Slider::SetValueRange(double, double, double high, double low) {
+    if (CPlug2* plug = FindPlug("Lo Value"))
+        plug->SetValueText(vl::format_fixed(low, 3));
+    if (CPlug2* plug = FindPlug("Hi Value"))
+        plug->SetValueText(vl::format_fixed(high, 3));
+}
+
+float Ctl_Slider::get_normalised() const {
+    const auto lo = static_cast<float>(Lo());
+    const auto hi = static_cast<float>(Hi());
+    const auto value = static_cast<float>(GetProgramFloat(-1));
+    if (hi == lo)
+        return value >= lo ? 1.0f : 0.0f;
+    const float normalised = (value - lo) / (hi - lo);
+    return normalised < 0.0f ? 0.0f : (normalised > 1.0f ? 1.0f : normalised);
+}
+
+void Ctl_Slider::set_normalised(float normalised) {
+    const auto lo = static_cast<float>(Lo());
+    const auto hi = static_cast<float>(Hi());
+    const auto low = static_cast<double>(lo);
+    SetProgramFloat(-1, low + (static_cast<double>(hi) - low) * static_cast<double>(normalised));
+}

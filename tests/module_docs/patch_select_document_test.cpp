@@ -1,0 +1,192 @@
+// "Patch Select" modules: the unit starts at the container's program and sends every program the
+// container changes to; a program change the unit receives switches the container and its
+// per-program controls when the GUI side refreshes; deleting the module returns the container to
+// program 0; the record of current files loads, that of files before version 50 is refused.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "module_docs/patch_select_document.h"
+#include "module_docs_project_rig.h"
+#include "engine/test_units.h"
+#include "modules/control/panel/ug_patch_sel.h"
+#include "platform/archive_error.h"
+
+namespace editor_test {
+namespace {
+
+using project_test::TestControl;
+
+constexpr uint32_t program_change(int channel, int program) {
+    return 0xC0u + static_cast<uint32_t>(channel) + (static_cast<uint32_t>(program) << 8);
+}
+
+class PatchSelectDocument : public EditorProject {
+protected:
+    // MIDI source -> Patch Select -> sink, and a per-program control beside it.
+    void MakeProject() {
+        source_ = Add("MIDI In", "Source");
+        select_ = Add<Ctl_PatchSel>("Patch Select", "Programs");
+        sink_ = Add("MIDI Out", "Sink");
+        control_ = Add<TestControl>("Slider", "Cutoff");
+        Wire(source_, "MIDI Out", select_, "MIDI In");
+        Wire(select_, "MIDI Out", sink_, "MIDI In");
+    }
+    void Send(uint32_t message) {
+        auto* source = UnitOf<project_test::midi_source_unit>(source_);
+        ASSERT_NE(source, nullptr);
+        source->ring_.push(master_->Clock(), message);
+        source->get_plug(0)->WakeDownstream();
+    }
+    std::vector<uint32_t> Sent() {
+        std::vector<uint32_t> messages;
+        for (const auto& [time, message] : UnitOf<engine_test::test_midi_sink>(sink_)->received_)
+            messages.push_back(message);
+        return messages;
+    }
+    ug_patch_sel* Unit() { return UnitOf<ug_patch_sel>(select_); }
+    automated_unit* ControlUnit() { return UnitOf<automated_unit>(control_); }
+
+    CUG* source_ = nullptr;
+    Ctl_PatchSel* select_ = nullptr;
+    CUG* sink_ = nullptr;
+    TestControl* control_ = nullptr;
+};
+
+TEST_F(PatchSelectDocument, TheUnitStartsAtTheContainersProgram) {
+    MakeProject();
+    root().SetCurrentProgram(9);
+    ASSERT_TRUE(Build()) << failure_.message;
+    ASSERT_NE(Unit(), nullptr);
+    EXPECT_EQ(Unit()->current_program(), 9);
+}
+
+TEST_F(PatchSelectDocument, AProgramChangeAtTheUnitSelectsThatProgramInTheContainer) {
+    MakeProject();
+    ASSERT_TRUE(Build()) << failure_.message;
+    Run(kBlock);
+    control_->programs_seen.clear();
+    Send(program_change(0, 5));
+    Run(kBlock * 2);
+    // The unit took it, spread it to the controls' units and passed it on.
+    EXPECT_EQ(Unit()->current_program(), 5);
+    EXPECT_EQ(ControlUnit()->programs_, std::vector<int>{5});
+    EXPECT_EQ(Sent(), std::vector<uint32_t>{program_change(0, 5)});
+    // The panel follows when the GUI side refreshes the module.
+    EXPECT_EQ(root().CurrentProgram(), 0);
+    EXPECT_EQ(refreshes_.Drain(), 1u);
+    EXPECT_EQ(root().CurrentProgram(), 5);
+    EXPECT_EQ(control_->programs_seen, std::vector<int>{5});
+    // The container's change is no news to the unit: nothing is sent again.
+    Run(kBlock * 2);
+    EXPECT_EQ(Sent(), std::vector<uint32_t>{program_change(0, 5)});
+    EXPECT_EQ(ControlUnit()->programs_, std::vector<int>{5});
+}
+
+TEST_F(PatchSelectDocument, AProgramOutsideTheContainersChangesNothingOnThePanel) {
+    MakeProject();
+    ASSERT_TRUE(Build()) << failure_.message;
+    root().SetCurrentProgram(4);
+    control_->programs_seen.clear();
+    for (const int program : {128, 130, 0xFFFF}) {
+        SCOPED_TRACE(program);
+        Unit()->set_current_program(program);
+        Unit()->request_gui_refresh();
+        EXPECT_EQ(refreshes_.Drain(), 1u);
+        EXPECT_EQ(root().CurrentProgram(), 4);
+    }
+    EXPECT_TRUE(control_->programs_seen.empty());
+}
+
+TEST_F(PatchSelectDocument, AProgramTheContainerChangesToIsSentByTheUnit) {
+    MakeProject();
+    ASSERT_TRUE(Build()) << failure_.message;
+    Run(kBlock);
+    root().SetCurrentProgram(7);
+    EXPECT_EQ(Unit()->current_program(), 7);
+    Run(kBlock * 2);
+    EXPECT_EQ(Sent(), std::vector<uint32_t>{program_change(0, 7)});
+    EXPECT_EQ(ControlUnit()->programs_, std::vector<int>{7});
+    // Selecting the same program again sends nothing.
+    root().SetCurrentProgram(7);
+    select_->OnProgramChanged(7);
+    Run(kBlock);
+    EXPECT_EQ(Sent(), std::vector<uint32_t>{program_change(0, 7)});
+}
+
+TEST_F(PatchSelectDocument, WithoutAnEngineProgramChangesAndRefreshesDoNothing) {
+    MakeProject();
+    root().SetCurrentProgram(3);
+    select_->Refresh();
+    EXPECT_EQ(root().CurrentProgram(), 3);
+}
+
+TEST_F(PatchSelectDocument, DeletingTheModuleReturnsTheContainerToProgramZero) {
+    MakeProject();
+    root().SetCurrentProgram(6);
+    control_->programs_seen.clear();
+    select_->DeleteObject();
+    EXPECT_FALSE(root().HasPatchSelect());
+    EXPECT_EQ(root().CurrentProgram(), 0);
+    EXPECT_EQ(control_->programs_seen, std::vector<int>{0});
+}
+
+TEST_F(PatchSelectDocument, ASavedModuleLoadsAsOneAndKeepsItsWires) {
+    MakeProject();
+    root().SetCurrentProgram(2);
+    Reload();
+    auto* loaded = dynamic_cast<Ctl_PatchSel*>(Titled("Programs"));
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(loaded->GetRuntimeClass().name(), "Ctl_PatchSel");
+    EXPECT_EQ(loaded->Type(), registry_.TypeAtPosition(15));
+    EXPECT_EQ(Plug(loaded, "MIDI In")->WireCount(), 1u);
+    EXPECT_EQ(Plug(loaded, "MIDI Out")->WireCount(), 1u);
+    EXPECT_TRUE(root().HasPatchSelect());
+    EXPECT_EQ(root().CurrentProgram(), 2);
+}
+
+// One module record alone, read as a file of a given version holds it.
+std::unique_ptr<Ctl_PatchSel> load_record(const std::vector<uint8_t>& bytes,
+                                          Module_Registry& registry, int32_t version) {
+    vl::Archive ar = vl::Archive::reading(bytes, editor_classes());
+    ar.set_context(&registry);
+    ar.set_file_version(version);
+    std::unique_ptr<Ctl_PatchSel> object = ar.read_owned<Ctl_PatchSel>();
+    ar.require_all_owned();
+    return object;
+}
+
+TEST_F(PatchSelectDocument, AFileBeforeVersion50IsRefusedWithAClearErrorNotMisread) {
+    Ctl_PatchSel module(registry_.TypeAtPosition(15));
+    module.SetTitle("Programs");
+    vl::Archive ar = vl::Archive::writing();
+    ar.set_context(&registry_);
+    ar.write_object(&module);
+    const std::vector<uint8_t> bytes = ar.take_bytes();
+
+    for (const int32_t version : {79, vl::Archive::kCurrentFileVersion}) {
+        SCOPED_TRACE(version);
+        const std::unique_ptr<Ctl_PatchSel> current = load_record(bytes, registry_, version);
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->Type(), registry_.TypeAtPosition(15));
+        EXPECT_EQ(current->GetTitle(), "Programs");
+        EXPECT_EQ(current->PlugCount(), module.PlugCount());
+    }
+
+    for (const int32_t version : {49, 18, 37}) {
+        SCOPED_TRACE(version);
+        try {
+            load_record(bytes, registry_, version);
+            ADD_FAILURE() << "read an old record";
+        } catch (const vl::ArchiveError& error) {
+            EXPECT_EQ(error.kind(), vl::ArchiveErrorKind::unknown_class);
+            EXPECT_EQ(error.value(), version);
+            const std::string text = error.what();
+            EXPECT_NE(text.find("\"Patch Select\""), std::string::npos) << text;
+            EXPECT_NE(text.find("version " + std::to_string(version)), std::string::npos) << text;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace editor_test
