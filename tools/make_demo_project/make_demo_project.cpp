@@ -24,10 +24,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "make_demo_project: %s (make_demo_project --help)\n",
-                     argc < 2   ? "needs the project file to write"
-                     : argc > 2 ? "takes one argument, the project file to write"
-                                : "unknown option");
+        const std::string problem = argc < 2   ? "needs the project file to write"
+                                    : argc > 2 ? "takes one argument, the project file to write"
+                                               : "unknown option " + std::string(argv[1]);
+        std::fprintf(stderr, "make_demo_project: %s (make_demo_project --help)\n", problem.c_str());
         return 2;
     }
     const std::string output = argv[1];
