@@ -214,6 +214,24 @@ TEST(Vlhost, AMissingOutputFolderIsRefusedBeforeAnythingIsRendered) {
     EXPECT_EQ(output.find("plugin:"), std::string::npos) << "refused before loading: " << output;
 }
 
+// script(1) gives vlhost a terminal, as a user at a shell has; through a pipe nothing is shown.
+TEST(Vlhost, ShowsAProgressLineOnATerminalOnly) {
+    const std::string command = test::shell_quote(test::vlhost_path()) + " " +
+                                test::shell_quote(test::test_effect_path()) + " --length 6";
+    std::string output;
+    ASSERT_EQ(test::run_command("script -qec " + test::shell_quote(command) + " /dev/null", output),
+              0)
+        << output;
+    EXPECT_NE(output.find("rendering 6.0 of 6.0 s (100%)"), std::string::npos) << output;
+    ASSERT_EQ(test::run_command(command + " 2>&1", output), 0);
+    EXPECT_EQ(output.find("rendering"), std::string::npos) << output;
+    const std::string short_render = command.substr(0, command.size() - 1) + "4";
+    ASSERT_EQ(
+        test::run_command("script -qec " + test::shell_quote(short_render) + " /dev/null", output),
+        0);
+    EXPECT_EQ(output.find("rendering"), std::string::npos) << "short renders show none: " << output;
+}
+
 TEST(Vlhost, ListsParametersWithoutRendering) {
     std::string output;
     ASSERT_EQ(vlhost(test::shell_quote(test::test_effect_path()) + " --list-params", output), 0);
