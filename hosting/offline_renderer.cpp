@@ -133,6 +133,8 @@ std::vector<std::vector<float>> OfflineRenderer::Render(
             std::memcpy(result[static_cast<size_t>(c)].data() + start,
                         out_pointers[static_cast<size_t>(c)],
                         sizeof(float) * static_cast<size_t>(n));
+        if (progress_)
+            progress_(start + n, frames);
     }
     plugin_.Suspend();
     return result;

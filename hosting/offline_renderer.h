@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosting/tempo_map.h"
@@ -34,6 +36,11 @@ public:
     VST_Wrapper& Plugin() { return plugin_; }
     // Musical time for the plug-in's time requests; 120 bpm when not set.
     void SetTempoMap(const TempoMap& tempo) { tempo_ = tempo; }
+
+    // Called after every block of a render with the frames done and the frames in all.
+    void SetProgress(std::function<void(int64_t done, int64_t total)> progress) {
+        progress_ = std::move(progress);
+    }
 
     // Renders frames frames and answers one array per plug-in output. Input channel c feeds
     // plug-in input c (inputs beyond the given channels get silence, a single channel feeds
@@ -73,6 +80,7 @@ private:
     size_t midi_out_dropped_ = 0;
     int32_t automation_reports_ = 0;
     bool idle_requested_ = false;
+    std::function<void(int64_t, int64_t)> progress_;
 };
 
 }  // namespace vl

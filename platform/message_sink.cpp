@@ -15,7 +15,13 @@ void MessageSink::post(std::string_view text) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (kept_.size() >= kKeptMessages) kept_.erase(kept_.begin());
         kept_.emplace_back(text);
-        if (echo_) std::fprintf(stderr, "%s: %.*s\n", prefix_.c_str(), static_cast<int>(text.size()), text.data());
+        // Messages that already start with the plug-in's name keep it once.
+        const bool named = text.size() > prefix_.size() && text.substr(0, prefix_.size()) == prefix_ &&
+                           text[prefix_.size()] == ':';
+        if (echo_ && named)
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+        else if (echo_)
+            std::fprintf(stderr, "%s: %.*s\n", prefix_.c_str(), static_cast<int>(text.size()), text.data());
         listener = listener_;
     }
     if (listener) listener(std::string(text));

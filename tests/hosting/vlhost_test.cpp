@@ -183,6 +183,88 @@ TEST(Vlhost, RefusesWhatItCannotDo) {
     std::string output;
     EXPECT_EQ(vlhost("--help", output), 0);
     EXPECT_NE(output.find("usage: vlhost"), std::string::npos);
+    EXPECT_NE(output.find("exit status: 0 done, 1 bad command line"), std::string::npos);
+    EXPECT_EQ(vlhost("--version", output), 0);
+    EXPECT_EQ(output, std::string("vlhost ") + VELOSTRUM_VERSION + "\n");
+}
+
+// What a user sees on stderr for a bad command line: one line that names the problem.
+TEST(Vlhost, ABadCommandLineGetsOneLineThatSaysWhatIsWrong) {
+    std::string output;
+    EXPECT_EQ(
+        test::run_command(test::shell_quote(test::vlhost_path()) + " --block 0 x.so 2>&1", output),
+        1);
+    EXPECT_EQ(output, "vlhost: bad block size: 0 (vlhost --help for usage)\n");
+}
+
+TEST(Vlhost, AMissingOutputFolderIsRefusedBeforeAnythingIsRendered) {
+    test::ScratchFolder folder;
+    const std::string target = folder.Path("no such folder/out.wav");
+    std::string output;
+    EXPECT_EQ(test::run_command(test::shell_quote(test::vlhost_path()) + " " +
+                                    test::shell_quote(test::test_effect_path()) +
+                                    " --length 30 --output " + test::shell_quote(target) + " 2>&1",
+                                output),
+              3);
+    EXPECT_NE(output.find("cannot write " + target + ": the folder " +
+                          folder.Path("no such folder") + " does not exist"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("render:"), std::string::npos) << output;
+    EXPECT_EQ(output.find("plugin:"), std::string::npos) << "refused before loading: " << output;
+}
+
+// script(1) gives vlhost a terminal, as a user at a shell has; through a pipe nothing is shown.
+TEST(Vlhost, ShowsAProgressLineOnATerminalOnly) {
+    const std::string command = test::shell_quote(test::vlhost_path()) + " " +
+                                test::shell_quote(test::test_effect_path()) + " --length 6";
+    std::string output;
+    ASSERT_EQ(test::run_command("script -qec " + test::shell_quote(command) + " /dev/null", output),
+              0)
+        << output;
+    EXPECT_NE(output.find("rendering 6.0 of 6.0 s (100%)"), std::string::npos) << output;
+    ASSERT_EQ(test::run_command(command + " 2>&1", output), 0);
+    EXPECT_EQ(output.find("rendering"), std::string::npos) << output;
+    const std::string short_render = command.substr(0, command.size() - 1) + "4";
+    ASSERT_EQ(
+        test::run_command("script -qec " + test::shell_quote(short_render) + " /dev/null", output),
+        0);
+    EXPECT_EQ(output.find("rendering"), std::string::npos) << "short renders show none: " << output;
+}
+
+TEST(Vlhost, ListsParametersWithoutRendering) {
+    std::string output;
+    ASSERT_EQ(vlhost(test::shell_quote(test::test_effect_path()) + " --list-params", output), 0);
+    EXPECT_NE(output.find("param 0: Gain = "), std::string::npos) << output;
+    EXPECT_NE(output.find("param 3: Host Block = "), std::string::npos) << output;
+    EXPECT_EQ(output.find("render:"), std::string::npos) << output;
+}
+
+// Through the pass-through test plug-in: 1.5, -2 and a NaN cannot be held by 16-bit PCM; the
+// largest value below full scale and -1 can.
+TEST(Vlhost, CountsTheSamplesThatClipInSixteenBitOutput) {
+    test::ScratchFolder folder;
+    WavAudio input;
+    input.sample_rate = 44100;
+    input.channels = {{0.5f, 1.5f, -1.0f, 32767.0f / 32768.0f},
+                      {-2.0f, std::nanf(""), 0.0f, 0.25f}};
+    std::string error, output;
+    ASSERT_TRUE(write_wav_file(folder.Path("in.wav"), input, WavSampleFormat::kFloat32, error));
+    ASSERT_EQ(
+        vlhost(test::shell_quote(test::test_effect_path()) + " --input " +
+                   test::shell_quote(folder.Path("in.wav")) + " --tail 0 --format pcm16 --output " +
+                   test::shell_quote(folder.Path("out.wav")),
+               output),
+        0)
+        << output;
+    EXPECT_NE(output.find("clipped: 3 samples beyond 16-bit full scale"), std::string::npos)
+        << output;
+    ASSERT_EQ(vlhost(test::shell_quote(test::test_effect_path()) + " --input " +
+                         test::shell_quote(folder.Path("in.wav")) + " --tail 0 --output " +
+                         test::shell_quote(folder.Path("out.wav")),
+                     output),
+              0);
+    EXPECT_EQ(output.find("clipped:"), std::string::npos) << "float output clips nothing";
 }
 
 }  // namespace

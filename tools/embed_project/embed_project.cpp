@@ -13,10 +13,13 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/message_sink.h"
 #include "plugin/elf_section_reader.h"
 #include "plugin/project_scrambler.h"
+#include "tools/vlinspect/project_report.h"
 
 extern char** environ;
 
@@ -57,20 +60,45 @@ int fail(const std::string& text) {
     return 1;
 }
 
+constexpr const char* kUsage =
+    "usage: embed_project PROJECT LIBRARY [OUTPUT]\n"
+    "  Puts the project file PROJECT into a copy of the plug-in library LIBRARY, where the\n"
+    "  plug-in reads it at start-up, and writes the result to OUTPUT (default: LIBRARY,\n"
+    "  replaced whole). The project is checked first: one the plug-in would not load is refused.\n"
+    "exit status: 0 embedded, 1 refused or failed, 2 bad command line\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) == "--help" || std::string_view(argv[i]) == "-h") {
+            std::printf("%s", kUsage);
+            return 0;
+        }
+        if (argv[i][0] == '-') {
+            std::fprintf(stderr, "embed_project: unknown option %s (embed_project --help)\n",
+                         argv[i]);
+            return 2;
+        }
+    }
     if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: embed_project PROJECT LIBRARY [OUTPUT]\n");
+        std::fprintf(
+            stderr, "embed_project: %s (embed_project --help)\n",
+            argc < 3 ? "needs a project file and a plug-in library" : "too many arguments");
         return 2;
     }
+    vl::MessageSink::instance().set_prefix("embed_project");
+    vl::MessageSink::instance().set_echo(false);
     const std::string project = argv[1];
     const std::string library = argv[2];
     const std::string output = argc == 4 ? argv[3] : library;
 
     std::vector<uint8_t> bytes;
-    if (!read_file(project, bytes) || bytes.empty())
-        return fail("cannot read the project " + project);
+    if (!read_file(project, bytes))
+        return fail("cannot read the project file " + project);
+    std::string why;
+    if (!vl::check_project_bytes(bytes, why))
+        return fail(project + " is not a project the plug-in can load: " + why);
     const ElfSectionResult existing = read_elf_section(library, kProjectSectionName);
     if (existing.status == ElfSectionResult::Status::unreadable)
         return fail("cannot read the library " + library);

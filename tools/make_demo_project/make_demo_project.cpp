@@ -14,8 +14,20 @@
 #include "tools/make_demo_project/demo_project.h"
 
 int main(int argc, char** argv) {
+    constexpr const char* kUsage =
+        "usage: make_demo_project OUTPUT\n"
+        "  Writes the demo project (a 16-voice synth with an echo, made through the document\n"
+        "  API) to the project file OUTPUT, ready for embed_project.\n"
+        "exit status: 0 written, 1 failed, 2 bad command line\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::printf("%s", kUsage);
+        return 0;
+    }
     if (argc != 2 || argv[1][0] == '-') {
-        std::fprintf(stderr, "usage: make_demo_project OUTPUT\n");
+        const std::string problem = argc < 2   ? "needs the project file to write"
+                                    : argc > 2 ? "takes one argument, the project file to write"
+                                               : "unknown option " + std::string(argv[1]);
+        std::fprintf(stderr, "make_demo_project: %s (make_demo_project --help)\n", problem.c_str());
         return 2;
     }
     const std::string output = argv[1];

@@ -1,7 +1,12 @@
 // vlhost: a command-line VST 2 host. Loads one plug-in, optionally puts a saved state and
 // parameter values into it, plays a Standard MIDI File and/or a WAV file through it at a chosen
 // sample rate and block size, writes what it produces to a WAV file and prints a summary.
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -15,6 +20,7 @@
 #include "hosting/offline_renderer.h"
 #include "hosting/wav_file.h"
 #include "platform/message_sink.h"
+#include "platform/paths.h"
 #include "platform/text_number.h"
 #include "platform/vst2/aeffect.h"
 #include "tools/vlhost/vlhost_options.h"
@@ -147,8 +153,75 @@ bool apply_state(const VlhostOptions& options, VST_Wrapper& plugin, std::string&
     return true;
 }
 
+// A missing or unwritable folder is found before anything is rendered, named as the user gave it.
+bool check_output_path(const std::string& path, std::string& error) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return (error = "cannot write " + path + ": it is a folder", false);
+    std::string folder = directory_part(path).empty() ? "." : directory_part(path);
+    if (folder.size() > 1 && is_path_separator(folder.back()))
+        folder.pop_back();
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return (error = "cannot write " + path + ": the folder " + folder + " does not exist",
+                false);
+    if (::access(folder.c_str(), W_OK) != 0)
+        return (error = "cannot write " + path + ": the folder " + folder + " is not writable",
+                false);
+    return true;
+}
+
+// Samples that 16-bit PCM cannot hold: beyond full scale (written clipped) or not finite
+// (written as 0).
+int64_t count_pcm16_clips(const std::vector<std::vector<float>>& channels) {
+    constexpr double kTop = 32767.5 / 32768.0, kBottom = -32768.5 / 32768.0;
+    int64_t clipped = 0;
+    for (const std::vector<float>& channel : channels)
+        for (float v : channel)
+            clipped += !std::isfinite(v) || v >= kTop || v < kBottom;
+    return clipped;
+}
+
+// On a terminal only: one line rewritten in place, at most a few times a second.
+class ProgressLine {
+public:
+    static constexpr double kShownFromSeconds = 5;
+
+    ProgressLine(double rate_hz, int64_t total_frames)
+        : shown_(::isatty(STDERR_FILENO) == 1 &&
+                 static_cast<double>(total_frames) / rate_hz > kShownFromSeconds),
+          rate_hz_(rate_hz) {}
+    ~ProgressLine() {
+        if (shown_ && drawn_)
+            std::fprintf(stderr, "\r%*s\r", 60, "");
+    }
+    void Update(int64_t done, int64_t total) {
+        if (!shown_)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (drawn_ && now - last_ < std::chrono::milliseconds(250) && done < total)
+            return;
+        last_ = now;
+        drawn_ = true;
+        std::fprintf(
+            stderr, "\rrendering %.1f of %.1f s (%d%%)", static_cast<double>(done) / rate_hz_,
+            static_cast<double>(total) / rate_hz_,
+            static_cast<int>(100 * static_cast<double>(done) / static_cast<double>(total)));
+        std::fflush(stderr);
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    double rate_hz_;
+    std::chrono::steady_clock::time_point last_{};
+};
+
 int run(const VlhostOptions& options) {
     std::string error;
+    if (!options.output_file.empty() && !check_output_path(options.output_file, error)) {
+        std::fprintf(stderr, "vlhost: %s\n", error.c_str());
+        return EXIT_FILE_FAILED;
+    }
     MidiFile midi_file;
     const bool have_midi = !options.midi_file.empty();
     if (have_midi && !read_midi_file(options.midi_file, midi_file, error)) {
@@ -179,8 +252,11 @@ int run(const VlhostOptions& options) {
         std::fprintf(stderr, "vlhost: %s\n", error.c_str());
         return EXIT_FILE_FAILED;
     }
-    if (options.list_params)
+    if (options.list_params) {
         print_params(plugin);
+        if (!have_midi && !have_input && options.output_file.empty())
+            return EXIT_OK;
+    }
 
     std::vector<TimedMidi> midi;
     for (const MidiFileEvent& e : midi_file.events)
@@ -197,7 +273,11 @@ int run(const VlhostOptions& options) {
         seconds += options.tail_seconds;
     }
     const int64_t frames = seconds_to_frames(seconds, rate);
+    ProgressLine progress(rate, frames);
+    renderer.SetProgress(
+        [&progress](int64_t done, int64_t total) { progress.Update(done, total); });
     std::vector<std::vector<float>> output = renderer.Render(input.channels, midi, frames);
+    renderer.SetProgress(nullptr);
     print_line("render: " + format_general(rate) + " Hz, block " +
                format_int(options.block_frames) + " frames, " + format_int(frames) + " frames (" +
                format_fixed(seconds, 3) + " s), " +
@@ -220,6 +300,7 @@ int run(const VlhostOptions& options) {
             return EXIT_FILE_FAILED;
         }
         const auto format = options.pcm16 ? WavSampleFormat::kPcm16 : WavSampleFormat::kFloat32;
+        const int64_t clipped = options.pcm16 ? count_pcm16_clips(out.channels) : 0;
         if (!write_wav_file(options.output_file, out, format, error)) {
             std::fprintf(stderr, "vlhost: %s\n", error.c_str());
             return EXIT_FILE_FAILED;
@@ -228,6 +309,11 @@ int run(const VlhostOptions& options) {
                    (options.pcm16 ? "16-bit PCM" : "32-bit float") + ", " + "channels " +
                    format_int(static_cast<long long>(out.channels.size())) + ", " +
                    format_int(frames) + " frames)");
+        if (options.pcm16)
+            print_line("clipped: " + format_int(clipped) + " samples" +
+                       (clipped > 0
+                            ? " beyond 16-bit full scale (lower the level, or write float32)"
+                            : ""));
     }
     return EXIT_OK;
 }
@@ -239,11 +325,15 @@ int main(int argc, char** argv) {
     vl::VlhostOptions options;
     std::string error;
     if (!vl::parse_vlhost_options(argc, argv, options, error)) {
-        std::fprintf(stderr, "vlhost: %s\n%s", error.c_str(), vl::vlhost_usage());
+        std::fprintf(stderr, "vlhost: %s (vlhost --help for usage)\n", error.c_str());
         return EXIT_USAGE;
     }
     if (options.help) {
         std::printf("%s", vl::vlhost_usage());
+        return EXIT_OK;
+    }
+    if (options.version) {
+        std::printf("vlhost %s\n", VELOSTRUM_VERSION);
         return EXIT_OK;
     }
     return run(options);

@@ -28,7 +28,14 @@ const char* vlhost_usage() {
            "  --fxp FILE            load an fxp program or fxb bank file\n"
            "  --save-chunk FILE     write the plug-in's bank chunk (after loading state)\n"
            "  --format pcm16|float32  output sample format (default float32)\n"
-           "  --list-params         print every parameter with its value and display text\n";
+           "  --list-params         print every parameter with its value and display text;\n"
+           "                        without --midi, --input or --output nothing is rendered\n"
+           "  --version             print vlhost's version\n"
+           "  --help                print this text\n"
+           "Messages of the plug-in are printed on stderr as they come. When the output is a\n"
+           "terminal, renders longer than a few seconds show a progress line.\n"
+           "exit status: 0 done, 1 bad command line, 2 the plug-in would not load,\n"
+           "  3 a file could not be read or written, or the plug-in refused a state\n";
 }
 
 bool parse_vlhost_options(int argc, const char* const* argv, VlhostOptions& options,
@@ -47,6 +54,8 @@ bool parse_vlhost_options(int argc, const char* const* argv, VlhostOptions& opti
         std::string v;
         if (arg == "--help" || arg == "-h") {
             result.help = true;
+        } else if (arg == "--version") {
+            result.version = true;
         } else if (arg == "--midi") {
             if (!value(result.midi_file))
                 return false;
@@ -138,7 +147,7 @@ bool parse_vlhost_options(int argc, const char* const* argv, VlhostOptions& opti
             return false;
         }
     }
-    if (!result.help && result.plugin.empty()) {
+    if (!result.help && !result.version && result.plugin.empty()) {
         error = "no plug-in given";
         return false;
     }

@@ -26,6 +26,7 @@ struct VlhostOptions {
     bool pcm16 = false;
     bool list_params = false;
     bool help = false;
+    bool version = false;
 };
 
 // Answers false with a reason for a command line that cannot be run.
