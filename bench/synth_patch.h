@@ -39,10 +39,10 @@
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_voice_monitor.h"
 #include "modules/signal/ug_adder.h"
-#include "modules/signal/ug_adsr.h"
-#include "modules/signal/ug_filter_biquad.h"
-#include "modules/signal/ug_oscillator2.h"
-#include "modules/signal/ug_vca.h"
+#include "modules/signal/generators/ug_adsr.h"
+#include "modules/signal/filters/ug_filter_biquad.h"
+#include "modules/signal/generators/ug_oscillator2.h"
+#include "modules/signal/math/ug_vca.h"
 
 namespace synth_bench {
 

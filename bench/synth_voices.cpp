@@ -22,12 +22,12 @@
 #include "bench/synth_patch.h"
 #include "engine/lookup_table.h"
 #include "modules/control/ug_midi_to_cv.h"
-#include "modules/signal/band_limited_wavetables.h"
-#include "modules/signal/level_curve_tables.h"
-#include "modules/signal/osc_pitch_table.h"
-#include "modules/signal/oscillator_reference.h"
-#include "modules/signal/ug_envelope.h"
-#include "modules/signal/ug_filter_biquad.h"
+#include "modules/signal/generators/band_limited_wavetables.h"
+#include "modules/signal/math/level_curve_tables.h"
+#include "modules/signal/generators/osc_pitch_table.h"
+#include "modules/signal/generators/oscillator_reference.h"
+#include "modules/signal/generators/ug_envelope.h"
+#include "modules/signal/filters/ug_filter_biquad.h"
 
 namespace {
 

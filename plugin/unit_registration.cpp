@@ -30,16 +30,7 @@
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_voice_combiner.h"
 #include "modules/control/ug_voice_monitor.h"
-#include "modules/signal/ug_8_stage.h"
 #include "modules/signal/ug_adder.h"
-#include "modules/signal/ug_adsr.h"
-#include "modules/signal/ug_cross_fade.h"
-#include "modules/signal/ug_filter_1pole.h"
-#include "modules/signal/ug_filter_1pole_hp.h"
-#include "modules/signal/ug_filter_biquad.h"
-#include "modules/signal/ug_oscillator2.h"
-#include "modules/signal/ug_pan.h"
-#include "modules/signal/ug_vca.h"
 #include "plugin/ug_vst_in.h"
 #include "plugin/ug_vst_out.h"
 
@@ -48,35 +39,17 @@ namespace {
 // Rows are fixed by the project format; where a unit class names its own row, that is used, so
 // that the two can never drift apart.
 constexpr BuiltUnitClass kShellAndCoreUnitClasses[] = {
-    {"Oscillator", 0, "ug_oscillator2", &make_unit<ug_oscillator2>},
-    {ug_adsr::kTypeName, ug_adsr::kModuleId, "ug_adsr", &make_unit<ug_adsr>},
     {"Midi to CV", 9, "ug_midi_to_cv", &make_unit<ug_midi_to_cv>},
-    {"SAMPLE Adder", 10, "ug_oscillator2", &make_unit<ug_oscillator2>},
-    {"VCA", 13, "ug_vca", &make_unit<ug_vca>},
     {"MIDI In", 16, "ug_midi_in", &make_unit<ug_midi_in>},
     {"MIDI Adder(obsolete)", 18, "ug_adder_midi", &make_unit<ug_adder_midi>},
-    {ug_filter_biquad::kObsoleteType2Name, ug_filter_biquad::kObsoleteType2ModuleId,
-     "ug_filter_biquad", &make_unit<ug_filter_biquad>},
-    {ug_filter_biquad::kObsoleteTypeName, ug_filter_biquad::kObsoleteModuleId, "ug_filter_biquad",
-     &make_unit<ug_filter_biquad>},
     {"Notesource", 28, "ug_notesource", &make_unit<ug_notesource>},
     {"MIDI Out", 30, "ug_midi_out", &make_unit<ug_midi_out>},
     {"VoiceMonitor", 32, "ug_voice_monitor", &make_unit<ug_voice_monitor>},
-    {"X-Mix", 36, "ug_cross_fade", &make_unit<ug_cross_fade>},
-    {"Pan", 37, "ug_pan", &make_unit<ug_pan>},
-    {ug_filter_biquad::kTypeName, ug_filter_biquad::kModuleId, "ug_filter_biquad",
-     &make_unit<ug_filter_biquad>},
-    {ug_8_stage::kTypeName, ug_8_stage::kModuleId, "ug_8_stage", &make_unit<ug_8_stage>},
-    {ug_filter_1pole::kTypeName, ug_filter_1pole::kModuleId, "ug_filter_1pole",
-     &make_unit<ug_filter_1pole>},
     {"Float Adder", 71, "ug_adder", &make_unit<ug_adder>},
     {"MIDI Adder2", 74, "ug_adder_midi", &make_unit<ug_adder_midi>},
-    {"New Osc", 88, "ug_oscillator2", &make_unit<ug_oscillator2>},
     {"MIDI Filter", 92, "ug_midi_filter", &make_unit<ug_midi_filter>},
     {"VST Input", 94, "ug_vst_in", &make_unit<ug_vst_in>},
     {"VST Output", 95, "ug_vst_out", &make_unit<ug_vst_out>},
-    {ug_filter_1pole_hp::kTypeName, ug_filter_1pole_hp::kModuleId, "ug_filter_1pole_hp",
-     &make_unit<ug_filter_1pole_hp>},
     {"Voice Combiner", 118, "ug_voice_combiner", &make_unit<ug_voice_combiner>},
 };
 

@@ -14,9 +14,9 @@
 #include "bench/synth_patch.h"
 #include "engine/lookup_table.h"
 #include "engine/voice.h"
-#include "modules/signal/band_limited_wavetables.h"
-#include "modules/signal/level_curve_tables.h"
-#include "modules/signal/ug_filter_biquad.h"
+#include "modules/signal/generators/band_limited_wavetables.h"
+#include "modules/signal/math/level_curve_tables.h"
+#include "modules/signal/filters/ug_filter_biquad.h"
 #include "modules/signal_analysis.h"
 
 namespace {

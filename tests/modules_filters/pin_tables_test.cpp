@@ -110,7 +110,7 @@ TEST(FilterPins, WaveShaperLeavesThePanelControlPlugsOut) {
     EXPECT_NE(dynamic_cast<ug_wave_shaper*>(unit.create_instance().get()), nullptr);
 }
 
-TEST(FilterPins, TheFamilyServesFiveRowsOfTheModuleTable) {
+TEST(FilterPins, TheFamilyServesItsRowsOfTheModuleTable) {
     struct row {
         std::string type;
         int id;
@@ -123,6 +123,11 @@ TEST(FilterPins, TheFamilyServesFiveRowsOfTheModuleTable) {
         {"All Pass", 67, "ug_filter_allpass", true},
         {"WaveShaper2", 76, "ug_wave_shaper", true},
         {"Parametric EQ", 109, "ug_filter_eq_parametric", true},
+        {"Filter2 obsolete", 21, "ug_filter_biquad", true},
+        {"Filter obs", 25, "ug_filter_biquad", true},
+        {"Moog Filter", 48, "ug_filter_biquad", true},
+        {"1 Pole LP", 58, "ug_filter_1pole", true},
+        {"1 Pole HP", 101, "ug_filter_1pole_hp", true},
     };
     const auto classes = filters_unit_classes();
     ASSERT_EQ(classes.size(), expected.size());

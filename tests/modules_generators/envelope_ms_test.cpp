@@ -13,7 +13,7 @@
 #include "engine/test_units.h"
 #include "engine/ug_control.h"
 #include "engine/ug_lookup_list.h"
-#include "modules/envelope_test_rig.h"
+#include "modules_generators/envelope_test_rig.h"
 #include "modules/signal/generators/env_segment_table.h"
 #include "modules/signal/generators/ug_envelope_ms.h"
 #include "tests/engine/pin_table.h"

@@ -22,6 +22,11 @@ TEST(GeneratorsUnitClasses, ListEveryRowWithItsClass) {
         {"1 KHz Tone", 80, "ug_test_tone", true},
         {"Phase Dist Osc", 87, "ug_oscillator_pd", true},
         {"Multistage Env", 96, "ug_envelope_ms", true},
+        {"Oscillator", 0, "ug_oscillator2", true},
+        {"ADSR", 2, "ug_adsr", true},
+        {"SAMPLE Adder", 10, "ug_oscillator2", true},
+        {"8 Stage Env", 50, "ug_8_stage", true},
+        {"New Osc", 88, "ug_oscillator2", true},
     };
     const auto classes = generators_unit_classes();
     ASSERT_EQ(classes.size(), std::size(expected));

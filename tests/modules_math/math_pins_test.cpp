@@ -199,6 +199,9 @@ TEST(MathUnitClasses, EveryRowOfTheFamilyIsListedOnceWithItsClass) {
         {"Peak Follower", 41, "ug_peak_det", true},
         {"Sample and Hold", 65, "ug_sample_hold", true},
         {"Monostable", 89, "ug_monostable", true},
+        {"VCA", 13, "ug_vca", true},
+        {"X-Mix", 36, "ug_cross_fade", true},
+        {"Pan", 37, "ug_pan", true},
     };
     const auto listed = math_unit_classes();
     ASSERT_EQ(listed.size(), std::size(expected));

@@ -1,6 +1,9 @@
 #include "modules/signal/filters/filters_unit_classes.h"
 
+#include "modules/signal/filters/ug_filter_1pole.h"
+#include "modules/signal/filters/ug_filter_1pole_hp.h"
 #include "modules/signal/filters/ug_filter_allpass.h"
+#include "modules/signal/filters/ug_filter_biquad.h"
 #include "modules/signal/filters/ug_filter_eq_parametric.h"
 #include "modules/signal/filters/ug_filter_sv.h"
 #include "modules/signal/filters/ug_wave_shaper.h"
@@ -15,6 +18,16 @@ constexpr BuiltUnitClass kClasses[] = {
     {"All Pass", 67, "ug_filter_allpass", &make_unit<ug_filter_allpass>},
     {"WaveShaper2", 76, "ug_wave_shaper", &make_unit<ug_wave_shaper>},
     {"Parametric EQ", 109, "ug_filter_eq_parametric", &make_unit<ug_filter_eq_parametric>},
+    {ug_filter_biquad::kObsoleteType2Name, ug_filter_biquad::kObsoleteType2ModuleId,
+     "ug_filter_biquad", &make_unit<ug_filter_biquad>},
+    {ug_filter_biquad::kObsoleteTypeName, ug_filter_biquad::kObsoleteModuleId, "ug_filter_biquad",
+     &make_unit<ug_filter_biquad>},
+    {ug_filter_biquad::kTypeName, ug_filter_biquad::kModuleId, "ug_filter_biquad",
+     &make_unit<ug_filter_biquad>},
+    {ug_filter_1pole::kTypeName, ug_filter_1pole::kModuleId, "ug_filter_1pole",
+     &make_unit<ug_filter_1pole>},
+    {ug_filter_1pole_hp::kTypeName, ug_filter_1pole_hp::kModuleId, "ug_filter_1pole_hp",
+     &make_unit<ug_filter_1pole_hp>},
 };
 
 }  // namespace

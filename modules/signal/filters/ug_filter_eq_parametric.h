@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/signal/ug_filter.h"
+#include "modules/signal/filters/ug_filter.h"
 
 class ug_filter_eq_parametric : public ug_filter {
 public:

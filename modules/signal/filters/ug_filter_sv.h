@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "modules/signal/ug_filter.h"
+#include "modules/signal/filters/ug_filter.h"
 
 class ULookup;
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "modules/signal/generators/env_segment_table.h"
-#include "modules/signal/ug_envelope_base.h"
+#include "modules/signal/generators/ug_envelope_base.h"
 
 class ug_envelope_ms : public ug_envelope_base {
 public:

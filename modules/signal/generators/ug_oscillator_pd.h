@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "engine/ug_base.h"
-#include "modules/signal/band_limited_wavetables.h"
-#include "modules/signal/osc_pitch_table.h"
+#include "modules/signal/generators/band_limited_wavetables.h"
+#include "modules/signal/generators/osc_pitch_table.h"
 
 class ug_oscillator_pd : public ug_base {
 public:

@@ -3,6 +3,7 @@
 #include "modules/signal/math/ug_clipper.h"
 #include "modules/signal/math/ug_combobox.h"
 #include "modules/signal/math/ug_comparator.h"
+#include "modules/signal/math/ug_cross_fade.h"
 #include "modules/signal/math/ug_denormal_detect.h"
 #include "modules/signal/math/ug_denormal_stop.h"
 #include "modules/signal/math/ug_inverter.h"
@@ -13,10 +14,12 @@
 #include "modules/signal/math/ug_math_sub.h"
 #include "modules/signal/math/ug_monostable.h"
 #include "modules/signal/math/ug_multiplier.h"
+#include "modules/signal/math/ug_pan.h"
 #include "modules/signal/math/ug_peak_det.h"
 #include "modules/signal/math/ug_quantiser.h"
 #include "modules/signal/math/ug_rectifier.h"
 #include "modules/signal/math/ug_sample_hold.h"
+#include "modules/signal/math/ug_vca.h"
 
 namespace {
 
@@ -49,6 +52,9 @@ constexpr BuiltUnitClass kClasses[] = {
     {"Peak Follower", 41, "ug_peak_det", &make_unit<ug_peak_det>},
     {"Sample and Hold", 65, "ug_sample_hold", &make_unit<ug_sample_hold>},
     {"Monostable", 89, "ug_monostable", &make_unit<ug_monostable>},
+    {"VCA", 13, "ug_vca", &make_unit<ug_vca>},
+    {"X-Mix", 36, "ug_cross_fade", &make_unit<ug_cross_fade>},
+    {"Pan", 37, "ug_pan", &make_unit<ug_pan>},
 };
 
 }  // namespace
