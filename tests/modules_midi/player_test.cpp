@@ -222,6 +222,36 @@ TEST(MidiPlayer, DataBytesWithoutAStatusAreNotSentAndLoopsRestartWithOneClock) {
     EXPECT_EQ(messages[0], "ug_midi_player : We've hit (and skipped over) an UNKNOWN CHUNK\n");
 }
 
+TEST(MidiPlayer, ADivisionThat24DoesNotDivideStillClocks24PerQuarterNote) {
+    scratch_folder folder;
+    // Division 100 at 120 bpm: 220.5 samples per tick; three unknown chunks, one message.
+    midi_family::write_bytes(
+        folder.file("d100.mid"),
+        midi_family::join({midi_family::smf_header(1, 1, 100), midi_family::smf_chunk("JUNK", {1}),
+                           midi_family::smf_chunk("JUNK", {}), midi_family::smf_chunk("XYZW", {2}),
+                           midi_family::smf_chunk(
+                               "MTrk", {0x64, 0x90, 0x40, 0x50, 0x81, 0x48, 0xFF, 0x2F, 0x00})}));
+    player_rig r(folder, "d100.mid");
+    r.start();
+    EXPECT_EQ(r.player_->samples_per_tick(), 220.5);
+    r.run_until(44100 * 2);
+    const std::vector<sample_time> clocks = r.clocks();
+    // Clock k on the tick at or after k x 100 / 24, for the two quarter notes of the song and on.
+    ASSERT_GE(clocks.size(), 49u);
+    for (int k = 0; k <= 48; ++k) {
+        const int tick = (k * 100 + 23) / 24;
+        EXPECT_EQ(clocks[static_cast<size_t>(k)],
+                  static_cast<sample_time>(std::floor(tick * 220.5)))
+            << k;
+    }
+    const std::vector<std::pair<sample_time, uint32_t>> expected = {
+        {0, msg(0xFA)}, {22050, msg(0x90, 0x40, 0x50)}, {22050 + 44100, msg(0xFC)}};
+    EXPECT_EQ(r.notes(), expected);
+    EXPECT_EQ(r.messages(),
+              std::vector<std::string>{
+                  "ug_midi_player : We've hit (and skipped over) an UNKNOWN CHUNK\n"});
+}
+
 TEST(MidiPlayer, MissingAndForeignFilesAreReported) {
     scratch_folder folder;
     {

@@ -25,6 +25,7 @@ constexpr uint16_t kTimeCodeBit = 0x8000;
 constexpr int kDropFrameCode = 29;
 constexpr double kDropFrameRate = 30000.0 / 1001.0;
 constexpr uint32_t kMicrosPerMinute = 60000000;
+constexpr double kClockTolerance = 1e-6;  // ticks
 // Initial values reach the unit in the first samples; only later changes are the user's.
 constexpr sample_time kStartupSamples = 10;
 constexpr double kStopDelaySeconds = 0.5;
@@ -141,12 +142,16 @@ bool ug_midi_player::load() {
     size_t pos = head.first_chunk;
     vl::smf::chunk chunk;
     bool sound = true;
+    bool unknown_reported = false;  // once per file, however many there are
     while (sound && track_count_ < head.tracks && track_count_ < kMaxTracks &&
            vl::smf::next_chunk(file_.data(), file_.size(), pos, chunk)) {
         if (!chunk.fits) {
             sound = false;  // cut off: the file ends inside this chunk
         } else if (!chunk.is("MTrk")) {
-            post_message(kUnknownChunkMessage);
+            if (!unknown_reported) {
+                post_message(kUnknownChunkMessage);
+                unknown_reported = true;
+            }
         } else {
             track_record& track = tracks_[static_cast<size_t>(track_count_++)];
             track = track_record{};
@@ -184,7 +189,9 @@ void ug_midi_player::read_division(uint16_t word) {
     // A division below 24 would give clocks 0 ticks apart, and 0 an endless tick: the
     // schedule must always move forward.
     division_ = std::max<int>(word, 1);
-    clock_interval_ = std::max(division_ / kClocksPerQuarter, 1);
+    // Clocks fall on the tick at or after each 24th of a quarter note, so that a division
+    // that 24 does not divide still gives 24 clocks per quarter note.
+    clock_interval_ = std::max(static_cast<double>(division_) / kClocksPerQuarter, 1.0);
 }
 
 bool ug_midi_player::check_track(track_record& track) const {
@@ -219,6 +226,7 @@ void ug_midi_player::rewind() {
     carry_ = 0.0;
     next_clock_tick_ = 0;
     clock_position_ = 0.0;
+    clocks_sent_ = 0;
 }
 
 void ug_midi_player::read_delta(track_record& track) {
@@ -266,8 +274,18 @@ void ug_midi_player::play_due_events(sample_time now, bool& sent) {
     }
 }
 
-void ug_midi_player::place_next_clock() {
-    next_clock_tick_ = static_cast<int64_t>(std::ceil(clock_position_));
+void ug_midi_player::count_clock() {
+    ++clocks_sent_;
+    clock_position_ += clock_interval_;
+    if (time_code()) {
+        // The interval follows the tempo, so the position is summed; the tolerance keeps a
+        // sum a hair above a whole tick from moving the clock to the next one.
+        next_clock_tick_ = static_cast<int64_t>(std::ceil(clock_position_ - kClockTolerance));
+    } else if (division_ >= kClocksPerQuarter) {
+        next_clock_tick_ = (clocks_sent_ * division_ + kClocksPerQuarter - 1) / kClocksPerQuarter;
+    } else {
+        next_clock_tick_ = clocks_sent_;
+    }
 }
 
 void ug_midi_player::on_tick() {
@@ -277,8 +295,7 @@ void ug_midi_player::on_tick() {
     if (next_clock_tick_ == current_tick_) {
         send(now, pack_midi(kTimingClock), sent);
         clock_sent = true;
-        clock_position_ += clock_interval_;
-        place_next_clock();
+        count_clock();
     }
     if (next_wake_tick_ == current_tick_) {
         next_wake_tick_ = kNoEvent;
@@ -291,8 +308,7 @@ void ug_midi_player::on_tick() {
                 rewind();
                 if (clock_sent) {
                     // The clock just sent is the new round's clock at tick 0.
-                    clock_position_ = clock_interval_;
-                    place_next_clock();
+                    count_clock();
                 }
             } else {
                 finished_ = true;

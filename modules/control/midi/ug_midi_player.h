@@ -101,8 +101,8 @@ private:
     // Plays the events of every track due at the current tick.
     void play_due_events(sample_time now, bool& sent);
     void send(sample_time now, uint32_t message, bool& sent);
-    // The whole tick at or after the clock position.
-    void place_next_clock();
+    // One more clock sent: places the next one on the whole tick at or after its time.
+    void count_clock();
     // The tick routine, queued at the sample of the next tick that matters.
     void on_tick();
     void request_engine_stop();
@@ -126,6 +126,7 @@ private:
     // Where the next clock falls, in ticks with their fraction (time-code files have clock
     // intervals of fractional ticks).
     double clock_position_ = 0.0;
+    int64_t clocks_sent_ = 0;  // since the start of the song
     double clock_interval_ = 4.0;
     int64_t current_tick_ = 0;
     // The song ended without "Loop Mode": stop was sent; only the clock goes on.
