@@ -344,6 +344,28 @@ TEST(MidiPlayer, OddButSoundFilesPlayWhatTheyHold) {
     EXPECT_TRUE(r.messages().empty());
 }
 
+TEST(MidiPlayer, TimeCodeDivisionsAreFramesPerSecondTimesTicksPerFrame) {
+    struct row {
+        int division;
+        double ticks_per_second;
+    };
+    for (const row& c : {row{0xE728, 1000.0}, row{0xE850, 1920.0}, row{0xE20A, 300.0},
+                         row{0xE378, 30000.0 / 1001.0 * 120}}) {
+        scratch_folder folder;
+        midi_family::write_bytes(
+            folder.file("tc.mid"),
+            midi_family::join({midi_family::smf_header(0, 1, c.division),
+                               midi_family::smf_chunk("MTrk", {0x00, 0xFF, 0x2F, 0x00})}));
+        player_rig r(folder, "tc.mid");
+        r.start();
+        EXPECT_TRUE(r.player_->time_code()) << c.division;
+        EXPECT_DOUBLE_EQ(r.player_->ticks_per_second(), c.ticks_per_second) << c.division;
+        EXPECT_DOUBLE_EQ(r.player_->samples_per_tick(), 44100.0 / c.ticks_per_second) << c.division;
+        // 120 bpm: a clock every 1/48 s.
+        EXPECT_DOUBLE_EQ(r.player_->clock_interval(), c.ticks_per_second / 48.0) << c.division;
+    }
+}
+
 TEST(MidiPlayer, PlaysWhatTheRecorderWrote) {
     scratch_folder folder;
     {
@@ -355,6 +377,7 @@ TEST(MidiPlayer, PlaysWhatTheRecorderWrote) {
             "rec";
         r.start();
         midi->send(44100, msg(0x90, 60, 100));
+        midi->send(44100 + 441, msg(0x9A, 36, 90));  // 10 ms later, channel 11
         r.run_until(50000);
         r.stop();
     }
@@ -364,9 +387,10 @@ TEST(MidiPlayer, PlaysWhatTheRecorderWrote) {
     EXPECT_TRUE(r.player_->time_code());
     EXPECT_EQ(r.player_->ticks_per_second(), 1000.0);
     EXPECT_EQ(r.player_->samples_per_tick(), 44.1);
-    r.run_until(44100 + 64);
-    ASSERT_GE(r.notes().size(), 2u);
+    r.run_until(44100 + 512);
+    ASSERT_GE(r.notes().size(), 3u);
     EXPECT_EQ(r.notes()[1], std::make_pair(sample_time{44100}, msg(0x90, 60, 100)));
+    EXPECT_EQ(r.notes()[2], std::make_pair(sample_time{44100 + 441}, msg(0x9A, 36, 90)));
     // The clock still follows the tempo: 24 per quarter note at 120 bpm is 48 a second.
     const std::vector<sample_time> clocks = r.clocks();
     EXPECT_EQ(std::count_if(clocks.begin(), clocks.end(), [](sample_time t) { return t < 44100; }),
