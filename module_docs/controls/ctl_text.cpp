@@ -1,6 +1,7 @@
 #include "module_docs/controls/ctl_text.h"
 
 #include "document/plug2.h"
+#include "modules/control/panel/ug_text_entry.h"
 #include "platform/archive.h"
 
 Ctl_Text::Ctl_Text(Module_Info* type) : CControl(type) {
@@ -31,6 +32,12 @@ std::string Ctl_Text::file_extension() const {
         return {};
     const CPlug2* far = out->ConnectedPlug();
     return far != nullptr ? far->file_extension() : std::string();
+}
+
+void Ctl_Text::PrepareUnit(ug_base& unit) {
+    // Not open yet: the unit only takes the text, and the units it feeds copy it as they open.
+    if (auto* entry = dynamic_cast<ug_text_entry*>(&unit))
+        entry->on_patch_change(-1, false);
 }
 
 bool Ctl_Text::IsProgramNameList() const {

@@ -28,6 +28,12 @@ public:
     std::string file_extension() const override;
     bool is_file_name() const override { return !file_extension().empty(); }
 
+protected:
+    // The unit holds its text from the start: a unit that opens a file named by it when the
+    // engine starts must not find it empty (the recall the unit is sent comes only with the
+    // first block).
+    void PrepareUnit(ug_base& unit) override;
+
 private:
     bool IsProgramNameList() const;
 

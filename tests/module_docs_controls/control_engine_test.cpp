@@ -157,6 +157,21 @@ TEST_F(ControlEngine, ListAndTextControlsFeedTheirUnits) {
     EXPECT_EQ(UnitOf<probe_unit>(probe)->text_, "edited");
 }
 
+TEST_F(ControlEngine, AFileNameFromATextControlIsThereWhenTheEngineOpensItsUnits) {
+    // The probe is added first, so it opens before the control's unit.
+    auto* probe = Add("SV Filter", "Recorder");
+    Add("Patch Select", "Programs");
+    auto* text = Add<Ctl_Text>("Text Entry", "Take");
+    Wire(text, "Text Out", probe, "File");
+    text->SetProgramText(0, "take one");
+    text->SetProgramText(3, "take four");
+    root().SetCurrentProgram(3);
+    ASSERT_TRUE(Build()) << failure_.message;
+    EXPECT_EQ(UnitOf<probe_unit>(probe)->file_at_open_, "take four");
+    Run(kBlock);
+    EXPECT_EQ(UnitOf<probe_unit>(probe)->file_, "take four");
+}
+
 class ControlParameters : public ControlsProject {};
 
 TEST_F(ControlParameters, SlidersAndListsArePublishedFirstAsAutomatableParameters) {

@@ -18,12 +18,12 @@
 #include "document/module_registry.h"
 #include "document/plug2.h"
 #include "document/project_engine.h"
-#include "module_docs/controls/control_base.h"
-#include "module_docs/controls/controls_document_classes.h"
 #include "engine/gui_update_queue.h"
 #include "engine/ug_container.h"
 #include "engine/uplug.h"
 #include "engine/vl_audio_master.h"
+#include "module_docs/controls/control_base.h"
+#include "module_docs/controls/controls_document_classes.h"
 #include "modules/control/logic/logic_unit_classes.h"
 #include "modules/control/panel/panel_unit_classes.h"
 #include "modules/signal/math/math_unit_classes.h"
@@ -46,7 +46,13 @@ public:
     int16_t wave_ = 0;
     float* bank_ = nullptr;
     std::string text_;
+    // The file name as a unit that opens its file when the engine starts sees it.
+    std::string file_at_open_;
 
+    void open() override {
+        ug_base::open();
+        file_at_open_ = file_;
+    }
     void describe_plugs(std::vector<InterfaceObject>& pins) override {
         pins.emplace_back(nullptr, "Cutoff", DR_IN, DT_AUDIO, "2.5", "100, 0, 5, -5", 0u,
                           "Filter cutoff", &cutoff_);

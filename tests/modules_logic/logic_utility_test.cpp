@@ -128,6 +128,51 @@ TEST(OsCommand, EachRiseAfterAFallStartsTheCommandOnce) {
     EXPECT_EQ(rig.unit->runner().failed_count(), 0u);
 }
 
+// High for `high` samples of every `period`, from `from` for `rises` periods, low otherwise.
+scripted_source::wave pulses(sample_time from, int period, int high, int rises) {
+    return [=](sample_time t) {
+        const sample_time k = t - from;
+        return k >= 0 && k < sample_time{period} * rises && k % period < high ? 0.5f : 0.0f;
+    };
+}
+
+TEST(OsCommand, EveryRiseRunsOnceHoweverCloseTheEdgesCome) {
+    scratch_folder folder;
+    const fs::path log = folder.path() / "log.txt";
+    command_rig rig(append_line_command(log));
+    // Ten rises 4 samples apart, across a block boundary.
+    rig.trigger->stream(0, pulses(40, 4, 2, 10));
+    rig.e.start();
+    rig.e.run(128);
+    EXPECT_EQ(rig.requested(), 10u);
+    ASSERT_TRUE(eventually([&] { return lines_of(log).size() == 10; }));
+    EXPECT_EQ(rig.started(), 10u);
+    EXPECT_EQ(rig.unit->runner().dropped_count(), 0u);
+    EXPECT_TRUE(rig.e.messages().empty());
+}
+
+TEST(OsCommand, RisesBeyondTheWaitingBoundAreDroppedWithOneMessage) {
+    command_rig rig("true");
+    constexpr int kRises = 2000;
+    rig.trigger->stream(0, pulses(0, 2, 1, kRises));  // one rise every 2 samples
+    rig.e.start();
+    rig.e.run(2 * kRises + 64);
+    const uint64_t accepted = rig.requested();
+    const uint64_t dropped = rig.unit->runner().dropped_count();
+    EXPECT_EQ(accepted + dropped, static_cast<uint64_t>(kRises));
+    EXPECT_GT(dropped, 0u);
+    EXPECT_EQ(rig.e.messages(),
+              std::vector<std::string>{"ug_system_command : " +
+                                       std::string(ug_system_command::kDroppedMessage)});
+    // Every run that was accepted starts.
+    ASSERT_TRUE(eventually([&] { return rig.started() == accepted; }));
+    EXPECT_EQ(rig.unit->runner().failed_count(), 0u);
+    // Once the worker has caught up, the next rise runs again.
+    rig.trigger->hold(2 * kRises + 200, 0.5f);
+    rig.e.run(512);
+    EXPECT_EQ(rig.requested(), accepted + 1);
+}
+
 TEST(OsCommand, ATriggerHighFromTheStartRunsOnceWhenTheEngineStarts) {
     scratch_folder folder;
     const fs::path log = folder.path() / "log.txt";

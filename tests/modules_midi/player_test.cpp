@@ -2,6 +2,7 @@
 // clock, start and stop messages, tempo handling, loops and the failure messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "midi_family_rig.h"
@@ -142,16 +143,27 @@ TEST(MidiPlayer, TempoEventsOfAMidoFileAreLimitedTo300Bpm) {
                                                                     {note_on, msg(0x92, 64, 90)},
                                                                     {note_off, msg(0x82, 64, 0)},
                                                                     {note_off, msg(0xFC)}};
-    std::vector<std::pair<sample_time, uint32_t>> notes = r.notes();
-    ASSERT_GE(notes.size(), expected.size());
-    // Until the engine stops, every clock after the end finds nothing left and stops again.
-    for (size_t i = expected.size(); i < notes.size(); ++i) {
-        EXPECT_EQ(notes[i].second, msg(0xFC)) << i;
-        EXPECT_EQ(notes[i].first - notes[i - 1].first, i % 2 == 0 ? 367 : 368)
-            << i;  // 4 ticks of 91.875
+    // One stop at the end; the clock goes on at the tempo reached, every 4 ticks of 91.875.
+    EXPECT_EQ(r.notes(), expected);
+    const std::vector<sample_time> clocks = r.clocks();
+    const auto after_end =
+        std::find_if(clocks.begin(), clocks.end(), [&](sample_time t) { return t > note_off; });
+    ASSERT_GE(std::distance(after_end, clocks.end()), 10);
+    for (auto it = after_end; it + 1 != clocks.end(); ++it) {
+        EXPECT_NEAR(static_cast<double>(*(it + 1) - *it), 367.5, 0.5);
     }
-    notes.resize(expected.size());
-    EXPECT_EQ(notes, expected);
+}
+
+TEST(MidiPlayer, ARoundVoltageOnTempoIsARoundTempo) {
+    // Every tenth of a volt from 1 V to 30 V, stored as an input value stores it.
+    for (int tenths = 10; tenths <= 300; ++tenths) {
+        const float sample = static_cast<float>(tenths / 10.0) * 0.1f;
+        EXPECT_EQ(ug_midi_player::bpm_of_tempo_sample(sample), static_cast<double>(tenths))
+            << tenths;
+    }
+    EXPECT_EQ(ug_midi_player::bpm_of_tempo_sample(1.23456f), 123.456);
+    EXPECT_EQ(ug_midi_player::bpm_of_tempo_sample(0.0f), 0.0);
+    EXPECT_EQ(ug_midi_player::bpm_of_tempo_sample(-0.5f), -50.0);
 }
 
 TEST(MidiPlayer, IgnoringTempoChangesLeavesTheTempoInput) {
@@ -165,18 +177,18 @@ TEST(MidiPlayer, IgnoringTempoChangesLeavesTheTempoInput) {
     player_rig r(folder, "t.mid", 13.0f, true);
     r.start();
     r.run_until(30000);
-    // 10 x 10 x the input's float value.
-    EXPECT_NEAR(r.player_->bpm(), 130.0, 1e-5);
+    // 13 V is 130 bpm exactly, though the float that holds it is not 1.3.
+    EXPECT_EQ(r.player_->bpm(), 130.0);
     const auto at_96 = static_cast<sample_time>(std::floor(96 * r.player_->samples_per_tick()));
     ASSERT_GE(r.notes().size(), 2u);
     EXPECT_EQ(r.notes()[1], std::make_pair(at_96, msg(0x90, 0x40, 0x50)));
 }
 
-TEST(MidiPlayer, RunningStatusAfterAMetaEventKeepsOnlyTheChannelAndLoopsRestart) {
+TEST(MidiPlayer, DataBytesWithoutAStatusAreNotSentAndLoopsRestartWithOneClock) {
     scratch_folder folder;
     const Bytes first = {0x00, 0xC5, 0x10,         // program change, channel 6
                          0x00, 0xFF, 0x01, 0x00,   // a text event clears the running status
-                         0x00, 0x3C, 0x40,         // two data bytes: status nibble 0
+                         0x00, 0x3C, 0x40,         // two data bytes with no status: not sent
                          0x60, 0xFF, 0x2F, 0x00};  // ends at tick 96
     const Bytes second = {0x10, 0x91, 0x40, 0x7F, 0x00, 0xFF, 0x2F, 0x00};
     midi_family::write_bytes(
@@ -187,26 +199,57 @@ TEST(MidiPlayer, RunningStatusAfterAMetaEventKeepsOnlyTheChannelAndLoopsRestart)
     player_rig r(folder, "quirk.mid", 12.0f, false, true);
     r.start();
     EXPECT_EQ(r.player_->track_count(), 2);
-    r.run_until(22050 + 4000);
-    // The "Tempo" input's 12 V is 10 x 10 x 1.2f: a hair above 120 bpm.
-    const double spt = r.player_->samples_per_tick();
-    const auto at_16 = static_cast<sample_time>(std::floor(16 * spt));
-    const auto at_96 = static_cast<sample_time>(std::floor(96 * spt));
-    EXPECT_EQ(at_96, 22049);
+    constexpr sample_time kEnd = 22050 + 4000;
+    r.run_until(kEnd);
+    EXPECT_EQ(r.player_->samples_per_tick(), 229.6875);  // 12 V: 120 bpm exactly
     const std::vector<std::pair<sample_time, uint32_t>> expected = {
         {0, msg(0xC5, 0x10, 0)},
-        {0, msg(0x05, 0x3C, 0x40)},
         {0, msg(0xFA)},
-        {at_16, msg(0x91, 0x40, 0x7F)},
+        {3675, msg(0x91, 0x40, 0x7F)},  // tick 16
         // Tick 96: every track has ended, so the song starts again at once.
-        {at_96, msg(0xC5, 0x10, 0)},
-        {at_96, msg(0x05, 0x3C, 0x40)},
-        {at_96 + at_16, msg(0x91, 0x40, 0x7F)}};  // the fraction carried restarts at 0
+        {22050, msg(0xC5, 0x10, 0)},
+        {22050 + 3675, msg(0x91, 0x40, 0x7F)}};
     EXPECT_EQ(r.notes(), expected);
+    // The loop point is a clock tick: its clock is sent once and the clock goes on evenly.
+    std::vector<sample_time> even;
+    for (int k = 0; static_cast<sample_time>(std::floor(k * 918.75)) < kEnd; ++k) {
+        even.push_back(static_cast<sample_time>(std::floor(k * 918.75)));
+    }
+    EXPECT_EQ(r.clocks(), even);
     EXPECT_TRUE(r.master_.IsRunning());
     const std::vector<std::string> messages = r.messages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "ug_midi_player : We've hit (and skipped over) an UNKNOWN CHUNK\n");
+}
+
+TEST(MidiPlayer, ADivisionThat24DoesNotDivideStillClocks24PerQuarterNote) {
+    scratch_folder folder;
+    // Division 100 at 120 bpm: 220.5 samples per tick; three unknown chunks, one message.
+    midi_family::write_bytes(
+        folder.file("d100.mid"),
+        midi_family::join({midi_family::smf_header(1, 1, 100), midi_family::smf_chunk("JUNK", {1}),
+                           midi_family::smf_chunk("JUNK", {}), midi_family::smf_chunk("XYZW", {2}),
+                           midi_family::smf_chunk(
+                               "MTrk", {0x64, 0x90, 0x40, 0x50, 0x81, 0x48, 0xFF, 0x2F, 0x00})}));
+    player_rig r(folder, "d100.mid");
+    r.start();
+    EXPECT_EQ(r.player_->samples_per_tick(), 220.5);
+    r.run_until(44100 * 2);
+    const std::vector<sample_time> clocks = r.clocks();
+    // Clock k on the tick at or after k x 100 / 24, for the two quarter notes of the song and on.
+    ASSERT_GE(clocks.size(), 49u);
+    for (int k = 0; k <= 48; ++k) {
+        const int tick = (k * 100 + 23) / 24;
+        EXPECT_EQ(clocks[static_cast<size_t>(k)],
+                  static_cast<sample_time>(std::floor(tick * 220.5)))
+            << k;
+    }
+    const std::vector<std::pair<sample_time, uint32_t>> expected = {
+        {0, msg(0xFA)}, {22050, msg(0x90, 0x40, 0x50)}, {22050 + 44100, msg(0xFC)}};
+    EXPECT_EQ(r.notes(), expected);
+    EXPECT_EQ(r.messages(),
+              std::vector<std::string>{
+                  "ug_midi_player : We've hit (and skipped over) an UNKNOWN CHUNK\n"});
 }
 
 TEST(MidiPlayer, MissingAndForeignFilesAreReported) {
@@ -224,42 +267,103 @@ TEST(MidiPlayer, MissingAndForeignFilesAreReported) {
                       "MIDI path setting: nothing"});
     }
     midi_family::write_bytes(folder.file("riff.mid"), {'R', 'I', 'F', 'F', 0, 0, 0, 4, 1, 2, 3, 4});
-    midi_family::write_bytes(folder.file("short.mid"), {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0});
-    for (const char* name : {"riff.mid", "short.mid"}) {
-        player_rig r(folder, name);
+    player_rig r(folder, "riff.mid");
+    r.start();
+    EXPECT_TRUE(r.master_.StopRequested());
+    EXPECT_TRUE(r.probe_->received_.empty());
+    EXPECT_EQ(r.messages(), std::vector<std::string>{
+                                "ug_midi_player : This is NOT a Standard MIDI File: riff.mid"});
+}
+
+TEST(MidiPlayer, ADamagedFileIsNamedAndNothingOfItPlays) {
+    const Bytes good = {0x00, 0x90, 0x30, 0x40, 0x00, 0xFF, 0x2F, 0x00};
+    struct row {
+        const char* what;
+        Bytes file;
+    };
+    Bytes past_end = midi_family::join(
+        {midi_family::smf_header(0, 1, 96), midi_family::smf_chunk("MTrk", good)});
+    past_end[past_end.size() - good.size() - 1] = 0x40;  // the track claims 64 bytes
+    const std::vector<row> rows = {
+        {"header shorter than its length", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0}},
+        {"track past the end of the file", past_end},
+        {"delta that never ends",
+         midi_family::join({midi_family::smf_header(0, 1, 96),
+                            midi_family::smf_chunk("MTrk", {0x81, 0x81, 0x81, 0x81, 0x01})})},
+        {"event cut off by the track's end",
+         midi_family::join(
+             {midi_family::smf_header(0, 1, 96),
+              midi_family::smf_chunk("MTrk", {0x00, 0x90, 0x30, 0x40, 0x00, 0x90, 0x31})})},
+        {"meta longer than the track",
+         midi_family::join({midi_family::smf_header(0, 1, 96),
+                            midi_family::smf_chunk("MTrk", {0x00, 0xFF, 0x01, 0x09, 0x41})})},
+        {"status where a data byte is due",
+         midi_family::join(
+             {midi_family::smf_header(0, 1, 96),
+              midi_family::smf_chunk("MTrk", {0x00, 0x90, 0x30, 0x90, 0x00, 0xFF, 0x2F, 0x00})})},
+        {"damage in the second track",
+         midi_family::join({midi_family::smf_header(1, 2, 96), midi_family::smf_chunk("MTrk", good),
+                            midi_family::smf_chunk("MTrk", {0x00, 0xF3, 0x01})})},
+    };
+    for (const row& c : rows) {
+        scratch_folder folder;
+        midi_family::write_bytes(folder.file("bad.mid"), c.file);
+        player_rig r(folder, "bad.mid");
         r.start();
-        EXPECT_TRUE(r.master_.StopRequested()) << name;
-        EXPECT_TRUE(r.probe_->received_.empty()) << name;
+        r.run_until(44100);
+        EXPECT_FALSE(r.player_->loaded()) << c.what;
+        EXPECT_TRUE(r.probe_->received_.empty()) << c.what;
+        EXPECT_TRUE(r.master_.StopRequested()) << c.what;
         EXPECT_EQ(r.messages(),
-                  std::vector<std::string>{"ug_midi_player : This is NOT a Standard MIDI File"})
-            << name;
+                  std::vector<std::string>{
+                      "ug_midi_player : This MIDI file is damaged and will not play: bad.mid"})
+            << c.what;
     }
 }
 
-TEST(MidiPlayer, DamagedTracksEndWhereTheyBreakAndNothingIsReadOutside) {
+TEST(MidiPlayer, OddButSoundFilesPlayWhatTheyHold) {
     scratch_folder folder;
-    // A track whose length runs past the file, a delta that never ends, a division of 0 and
-    // more tracks declared than there are.
-    const Bytes cut = {0x00, 0x90, 0x30, 0x40, 0x00, 0x90, 0x31};
-    Bytes file = midi_family::join({midi_family::smf_header(1, 9, 0),
-                                    midi_family::smf_chunk("MTrk", {0x81, 0x81, 0x81, 0x81, 0x01}),
-                                    midi_family::smf_chunk("MTrk", cut)});
-    file[file.size() - cut.size() - 1] = 0x40;  // the second track claims 64 bytes
-    midi_family::write_bytes(folder.file("bad.mid"), file);
-    player_rig r(folder, "bad.mid");
+    // Division 0, more tracks declared than there are, bytes after the end of the track.
+    midi_family::write_bytes(
+        folder.file("odd.mid"),
+        midi_family::join({midi_family::smf_header(1, 9, 0),
+                           midi_family::smf_chunk("MTrk", {0x00, 0x90, 0x30, 0x40, 0x00, 0xFF, 0x2F,
+                                                           0x00, 0x00, 0xF3})}));
+    player_rig r(folder, "odd.mid");
     r.start();
-    EXPECT_EQ(r.player_->track_count(), 2);
+    EXPECT_EQ(r.player_->track_count(), 1);
     EXPECT_EQ(r.player_->division(), 1);
-    EXPECT_EQ(r.player_->clock_interval(), 1);
+    EXPECT_EQ(r.player_->clock_interval(), 1.0);
     r.run_until(44100);
     // Everything ends at tick 0: the stop comes in the first tick, before the start message,
-    // and again at the next clock (1 tick at 120 bpm), when the engine is asked to stop.
-    const auto tick_1 = static_cast<sample_time>(std::floor(r.player_->samples_per_tick()));
-    EXPECT_EQ(tick_1, 22049);
+    // once; the engine is asked to stop half a second later.
     const std::vector<std::pair<sample_time, uint32_t>> expected = {
-        {0, msg(0x90, 0x30, 0x40)}, {0, msg(0xFC)}, {0, msg(0xFA)}, {tick_1, msg(0xFC)}};
+        {0, msg(0x90, 0x30, 0x40)}, {0, msg(0xFC)}, {0, msg(0xFA)}};
     EXPECT_EQ(r.notes(), expected);
     EXPECT_FALSE(r.master_.IsRunning());
+    EXPECT_TRUE(r.messages().empty());
+}
+
+TEST(MidiPlayer, TimeCodeDivisionsAreFramesPerSecondTimesTicksPerFrame) {
+    struct row {
+        int division;
+        double ticks_per_second;
+    };
+    for (const row& c : {row{0xE728, 1000.0}, row{0xE850, 1920.0}, row{0xE20A, 300.0},
+                         row{0xE378, 30000.0 / 1001.0 * 120}}) {
+        scratch_folder folder;
+        midi_family::write_bytes(
+            folder.file("tc.mid"),
+            midi_family::join({midi_family::smf_header(0, 1, c.division),
+                               midi_family::smf_chunk("MTrk", {0x00, 0xFF, 0x2F, 0x00})}));
+        player_rig r(folder, "tc.mid");
+        r.start();
+        EXPECT_TRUE(r.player_->time_code()) << c.division;
+        EXPECT_DOUBLE_EQ(r.player_->ticks_per_second(), c.ticks_per_second) << c.division;
+        EXPECT_DOUBLE_EQ(r.player_->samples_per_tick(), 44100.0 / c.ticks_per_second) << c.division;
+        // 120 bpm: a clock every 1/48 s.
+        EXPECT_DOUBLE_EQ(r.player_->clock_interval(), c.ticks_per_second / 48.0) << c.division;
+    }
 }
 
 TEST(MidiPlayer, PlaysWhatTheRecorderWrote) {
@@ -273,18 +377,24 @@ TEST(MidiPlayer, PlaysWhatTheRecorderWrote) {
             "rec";
         r.start();
         midi->send(44100, msg(0x90, 60, 100));
+        midi->send(44100 + 441, msg(0x9A, 36, 90));  // 10 ms later, channel 11
         r.run_until(50000);
         r.stop();
     }
     player_rig r(folder, "rec");
     r.start();
-    EXPECT_EQ(r.player_->division(), 59176);  // 0xE728 read as ticks per quarter note
-    EXPECT_EQ(r.player_->clock_interval(), 2465);
-    r.run_until(1000);
-    const auto at_1000 =
-        static_cast<sample_time>(std::floor(1000 * 44100.0 / (59176 * 120 / 60.0)));
-    ASSERT_GE(r.notes().size(), 2u);
-    EXPECT_EQ(r.notes()[1], std::make_pair(at_1000, msg(0x90, 60, 100)));
+    // 0xE728: 25 frames per second of 40 ticks, one tick per millisecond.
+    EXPECT_TRUE(r.player_->time_code());
+    EXPECT_EQ(r.player_->ticks_per_second(), 1000.0);
+    EXPECT_EQ(r.player_->samples_per_tick(), 44.1);
+    r.run_until(44100 + 512);
+    ASSERT_GE(r.notes().size(), 3u);
+    EXPECT_EQ(r.notes()[1], std::make_pair(sample_time{44100}, msg(0x90, 60, 100)));
+    EXPECT_EQ(r.notes()[2], std::make_pair(sample_time{44100 + 441}, msg(0x9A, 36, 90)));
+    // The clock still follows the tempo: 24 per quarter note at 120 bpm is 48 a second.
+    const std::vector<sample_time> clocks = r.clocks();
+    EXPECT_EQ(std::count_if(clocks.begin(), clocks.end(), [](sample_time t) { return t < 44100; }),
+              48);
 }
 
 }  // namespace

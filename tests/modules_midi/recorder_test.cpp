@@ -53,19 +53,19 @@ TEST(MidiRecorder, WritesChannelMessagesWithMillisecondDeltas) {
     {
         recorder_rig r(folder, "take", -1);
         r.start();
-        r.midi_->send(44100, msg(0x93, 60, 100));  // 1000 ms, channel nibble cleared
+        r.midi_->send(44100, msg(0x93, 60, 100));  // 1000 ms, channel 4
         r.midi_->send(44100, msg(0xF8));           // system: not written
         r.midi_->send(66150, msg(0xC5, 16));       // 1500 ms: one data byte
-        r.midi_->send(88200, msg(0x93, 60, 0));    // note-on velocity 0 as 0x80
+        r.midi_->send(88200, msg(0x93, 60, 0));    // note-on velocity 0 as note-off
         r.midi_->send(88200, msg(0xE1, 0x00, 0x40));
         r.run_until(100000);
         r.stop();
         EXPECT_TRUE(r.messages().empty());
     }
-    const Bytes events = {0x87, 0x68, 0x90, 60,   100,  // delta 1000
-                          0x83, 0x74, 0xC0, 16,         // delta 500
-                          0x83, 0x74, 0x80, 60,   0,    // delta 500
-                          0x00, 0xE0, 0x00, 0x40,       // delta 0
+    const Bytes events = {0x87, 0x68, 0x93, 60,   100,  // delta 1000
+                          0x83, 0x74, 0xC5, 16,         // delta 500
+                          0x83, 0x74, 0x83, 60,   0,    // delta 500
+                          0x00, 0xE1, 0x00, 0x40,       // delta 0
                           0x00, 0xFF, 0x2F, 0x00};
     const Bytes expected = midi_family::join({kHeaderBlock, track_header(events.size()), events});
     EXPECT_EQ(midi_family::read_bytes(folder.file("take.mid")), expected);
@@ -83,8 +83,8 @@ TEST(MidiRecorder, WritesChannelMessagesWithMillisecondDeltas) {
     }
     const std::vector<std::string> expected_csv = {
         "0,0,Header,0,1,-6360",  // the division word 0xE728 as a signed number
-        "1,0,Start_track",          "1,1000,Note_on_c,0,60,100",  "1,1500,Program_c,0,16",
-        "1,2000,Note_off_c,0,60,0", "1,2000,Pitch_bend_c,0,8192", "1,2000,End_track",
+        "1,0,Start_track",          "1,1000,Note_on_c,3,60,100",  "1,1500,Program_c,5,16",
+        "1,2000,Note_off_c,3,60,0", "1,2000,Pitch_bend_c,1,8192", "1,2000,End_track",
         "0,0,End_of_file",
     };
     EXPECT_EQ(listed, expected_csv);
@@ -123,10 +123,72 @@ TEST(MidiRecorder, OnlyTheChosenChannelIsWrittenAndMidoReadsTheTimes) {
         << output;
     std::string expected = "0 1\n";
     for (int i = 0; i < 20; ++i) {
-        expected += std::to_string(70 * (i + 1)) + " 0 " + std::to_string(40 + i) + " " +
+        expected += std::to_string(70 * (i + 1)) + " 1 " + std::to_string(40 + i) + " " +
                     std::to_string(1 + i) + "\n";
     }
     EXPECT_EQ(output, expected);
+}
+
+TEST(MidiRecorder, ATakeOfEveryChannelKeepsEachMessagesChannel) {
+    scratch_folder folder;
+    {
+        recorder_rig r(folder, "all.mid", -1);
+        r.start();
+        for (int ch = 0; ch < 16; ++ch) {
+            const sample_time t = 441 * (ch + 1);  // every 10 ms
+            const auto channel = static_cast<uint32_t>(ch);
+            r.midi_->send(t, msg(0x90 | channel, 36 + ch, 100));
+            r.midi_->send(t, msg(0xB0 | channel, 7, ch));
+            r.midi_->send(t + 221, msg(0x90 | channel, 36 + ch, 0));  // 5 ms later
+        }
+        r.run_until(441 * 20);
+        r.stop();
+    }
+    std::string expected;
+    for (int ch = 0; ch < 16; ++ch) {
+        const std::string ms = std::to_string(10 * (ch + 1));
+        const std::string c = std::to_string(ch);
+        expected += ms + " note_on " + c + " " + std::to_string(36 + ch) + "\n";
+        expected += ms + " control_change " + c + " 7\n";
+        expected += std::to_string(10 * (ch + 1) + 5) + " note_off " + c + " " +
+                    std::to_string(36 + ch) + "\n";
+    }
+    if (midi_family::have_mido()) {
+        const std::string script =
+            "import mido,sys\n"
+            "t=0\n"
+            "for m in mido.MidiFile(sys.argv[1]).tracks[0]:\n"
+            "  t+=m.time\n"
+            "  if m.type=='note_on' or m.type=='note_off': print(t,m.type,m.channel,m.note)\n"
+            "  if m.type=='control_change': print(t,m.type,m.channel,m.control)\n";
+        midi_family::write_text(folder.file("read.py"), script);
+        std::string output;
+        ASSERT_EQ(
+            midi_family::run("/usr/bin/python3 " + midi_family::quote(folder.file("read.py")) +
+                                 " " + midi_family::quote(folder.file("all.mid")),
+                             output),
+            0)
+            << output;
+        EXPECT_EQ(output, expected);
+    }
+    if (midi_family::have_tool("midicsv")) {
+        std::string listed;
+        for (const auto& record : midi_family::midicsv_records(folder.file("all.mid"))) {
+            if (record.size() >= 5 && (record[2] == "Note_on_c" || record[2] == "Note_off_c" ||
+                                       record[2] == "Control_c")) {
+                listed += record[1] + " " + record[2] + " " + record[3] + " " + record[4] + "\n";
+            }
+        }
+        std::string expected_csv;
+        for (int ch = 0; ch < 16; ++ch) {
+            const std::string c = std::to_string(ch);
+            const std::string n = std::to_string(36 + ch);
+            expected_csv += std::to_string(10 * (ch + 1)) + " Note_on_c " + c + " " + n + "\n";
+            expected_csv += std::to_string(10 * (ch + 1)) + " Control_c " + c + " 7\n";
+            expected_csv += std::to_string(10 * (ch + 1) + 5) + " Note_off_c " + c + " " + n + "\n";
+        }
+        EXPECT_EQ(listed, expected_csv);
+    }
 }
 
 TEST(MidiRecorder, AnEmptyRecordingIs28BytesAndLongOnesKeepTheirDeltas) {

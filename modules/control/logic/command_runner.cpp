@@ -113,7 +113,10 @@ struct command_runner::worker {
                 }
                 for (const std::shared_ptr<slot>& s : work) {
                     // Acquire: the command text stored before the request is seen.
-                    if (s->run_pending.exchange(false, std::memory_order_acq_rel)) {
+                    const uint64_t asked = s->requested.load(std::memory_order_acquire);
+                    for (uint64_t run = s->taken.load(std::memory_order_relaxed); run < asked;
+                         ++run) {
+                        s->taken.store(run + 1, std::memory_order_release);
                         start_process(*s, children);
                     }
                 }
@@ -215,15 +218,26 @@ std::string_view command_runner::command() const {
     return slot_ ? std::string_view(slot_->text.data(), slot_->length) : std::string_view();
 }
 
-void command_runner::request_run() {
+bool command_runner::request_run() {
     if (!slot_) {
-        return;
+        return false;
     }
-    slot_->requested.fetch_add(1, std::memory_order_relaxed);
-    // Release: the worker that sees the flag also sees the command text stored before it.
-    if (!slot_->run_pending.exchange(true, std::memory_order_acq_rel)) {
-        worker_->wake.release();
+    if (pending_count() >= kMaxPendingRuns) {
+        slot_->dropped.fetch_add(1, std::memory_order_relaxed);
+        return false;
     }
+    // Release: the worker that sees the request also sees the command text stored before it.
+    slot_->requested.fetch_add(1, std::memory_order_release);
+    worker_->wake.release();
+    return true;
+}
+
+uint64_t command_runner::pending_count() const {
+    if (!slot_) {
+        return 0;
+    }
+    const uint64_t taken = slot_->taken.load(std::memory_order_acquire);
+    return slot_->requested.load(std::memory_order_relaxed) - taken;
 }
 
 uint64_t command_runner::requested_count() const {
@@ -236,6 +250,10 @@ uint64_t command_runner::started_count() const {
 
 uint64_t command_runner::failed_count() const {
     return slot_ ? slot_->failed.load(std::memory_order_acquire) : 0;
+}
+
+uint64_t command_runner::dropped_count() const {
+    return slot_ ? slot_->dropped.load(std::memory_order_relaxed) : 0;
 }
 
 std::vector<std::string> command_runner::split_command_line(std::string_view command) {

@@ -10,8 +10,7 @@ std::unique_ptr<ug_base> ug_system_command::create_instance() const {
 
 void ug_system_command::describe_plugs(std::vector<InterfaceObject>& pins) {
     pins.emplace_back(nullptr, "Trigger in", DR_IN, DT_AUDIO, "0", "", IO_AUDIO_INPUT_MARK,
-                      "Whenever this input exceeds 3.33 Volts, the DOS command is executed.",
-                      &in_);
+                      "Whenever this input exceeds 3.33 Volts, the DOS command is executed.", &in_);
     pins.emplace_back(&command_, "Command", DR_IN, DT_TEXT, "", "", 0u,
                       "The DOS command to execute.");
 }
@@ -20,7 +19,8 @@ void ug_system_command::open() {
     runner_.start();
     sealed_ = false;
     command_changed_ = false;
-    run_pending_ = false;
+    pending_runs_ = 0;
+    drops_reported_ = false;
     ug_generic_1_1::open();
 }
 
@@ -63,23 +63,34 @@ void ug_system_command::check_trigger() {
     if (trigger_level_) {
         // Started once this sample's events are all in, so a command arriving at the same
         // sample as the trigger is the one that runs.
-        run_pending_ = true;
+        ++pending_runs_;
     }
     install_process_block();
     reset_sleep_countdown();
 }
 
 void ug_system_command::dispatch() {
-    run_pending_ = false;
+    const uint32_t runs = pending_runs_;
+    pending_runs_ = 0;
     if (command_changed_ || runner_.command().empty()) {
         return;
     }
-    runner_.request_run();
+    if (runner_.pending_count() == 0) {
+        drops_reported_ = false;
+    }
+    bool dropped = false;
+    for (uint32_t i = 0; i < runs; ++i) {
+        dropped = !runner_.request_run() || dropped;
+    }
+    if (dropped && !drops_reported_) {
+        drops_reported_ = true;
+        post_message(kDroppedMessage);
+    }
 }
 
 void ug_system_command::process_block(int start_offset, int sample_count) {
     seal_command();
-    if (run_pending_) {
+    if (pending_runs_ != 0) {
         dispatch();
     }
     const float* in = in_;
@@ -102,7 +113,7 @@ void ug_system_command::process_block(int start_offset, int sample_count) {
             check_trigger();
         }
     }
-    if (run_pending_) {
+    if (pending_runs_ != 0) {
         dispatch();
     }
     if (input_state_ != ST_RUN) {

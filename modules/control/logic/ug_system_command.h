@@ -1,6 +1,8 @@
 // "OS Command": starts the command of its "Command" input each time "Trigger in" rises above
-// 3.333 V (after having fallen below 1.667 V). The process is started by a worker thread (see
-// command_runner), never on the audio thread, and nobody waits for it.
+// 3.333 V (after having fallen below 1.667 V): once per rising edge, however close the edges
+// come. The process is started by a worker thread (see command_runner), never on the audio
+// thread, and nobody waits for it. Runs beyond what may wait for the worker are dropped, and
+// the user is told once each time that begins.
 //
 // Only the command the project gives when the engine starts is ever run. A text that reaches
 // "Command" later (a host chunk or preset, automation, a panel edit) is host data: it is refused
@@ -23,6 +25,8 @@ public:
     static constexpr std::string_view kChangedMessage =
         "The command was changed after the engine started; only the project's own command is run";
     static constexpr std::string_view kTooLongMessage = "The command is too long to run";
+    static constexpr std::string_view kDroppedMessage =
+        "The trigger rises faster than the command can be started; some runs are left out";
 
     std::unique_ptr<ug_base> create_instance() const override;
     void on_plug_state_change(sample_time time, connector* wire, state_type state) override;
@@ -47,6 +51,9 @@ private:
     std::string command_;
     bool sealed_ = false;
     bool command_changed_ = false;
-    bool run_pending_ = false;
+    // Rising edges of this block not yet handed to the runner.
+    uint32_t pending_runs_ = 0;
+    // Drops have been reported and the runner has not caught up since.
+    bool drops_reported_ = false;
     command_runner runner_;
 };

@@ -1,6 +1,7 @@
 #include "modules/control/midi/ug_midi_player.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -13,8 +14,18 @@
 namespace {
 
 constexpr int64_t kNoEvent = std::numeric_limits<int64_t>::max();
-constexpr double kBpmPerSampleUnit = 100.0;  // 10 V = 100 bpm, 1.0 = 10 V
+constexpr double kBpmPerSampleUnit = 100.0;   // 10 V = 100 bpm, 1.0 = 10 V
+constexpr int kBpmPerSampleUnitDecimals = 2;  // 100 = 10^2
+// Decimal digits that survive a trip through a float.
+constexpr int kFloatDigits = std::numeric_limits<float>::digits10;
+constexpr double kSecondsPerMinute = 60.0;
+// Time-code divisions: the high byte is minus the frames per second, the low byte the ticks
+// per frame; "29" is the 30-frame drop-frame code, 29.97 frames per second.
+constexpr uint16_t kTimeCodeBit = 0x8000;
+constexpr int kDropFrameCode = 29;
+constexpr double kDropFrameRate = 30000.0 / 1001.0;
 constexpr uint32_t kMicrosPerMinute = 60000000;
+constexpr double kClockTolerance = 1e-6;  // ticks
 // Initial values reach the unit in the first samples; only later changes are the user's.
 constexpr sample_time kStartupSamples = 10;
 constexpr double kStopDelaySeconds = 0.5;
@@ -46,15 +57,55 @@ void ug_midi_player::describe_plugs(std::vector<InterfaceObject>& pins) {
 
 void ug_midi_player::set_tempo(double bpm) {
     bpm_ = std::isfinite(bpm) ? std::clamp(bpm, kMinBpm, kMaxBpm) : kMinBpm;
-    samples_per_tick_ = sample_rate() / (division_ * bpm_ / 60.0);
+    if (time_code()) {
+        // The ticks are absolute time; the tempo places only the clocks, 24 per quarter note.
+        samples_per_tick_ = sample_rate() / ticks_per_second_;
+        const double ticks_per_quarter = ticks_per_second_ * kSecondsPerMinute / bpm_;
+        clock_interval_ = std::max(ticks_per_quarter / kClocksPerQuarter, 1.0);
+    } else {
+        samples_per_tick_ = sample_rate() / (division_ * bpm_ / kSecondsPerMinute);
+    }
+}
+
+double ug_midi_player::bpm_of_tempo_sample(float value) {
+    const double plain = static_cast<double>(value) * kBpmPerSampleUnit;
+    if (!std::isfinite(value)) {
+        return plain;
+    }
+    // The sample as the decimal of six significant digits that a float holds for certain
+    // (a voltage typed as "13" is stored a little off 1.3), moved two places: "1.30000e-01"
+    // is read as "1.30000e1".
+    char text[40];
+    const auto written = std::to_chars(text, text + sizeof text, static_cast<double>(value),
+                                       std::chars_format::scientific, kFloatDigits - 1);
+    char* exponent_mark = std::find(text, written.ptr, 'e');
+    if (written.ec != std::errc() || exponent_mark == written.ptr) {
+        return plain;
+    }
+    const char* exponent_text = exponent_mark + 1;
+    if (*exponent_text == '+') {
+        ++exponent_text;
+    }
+    int exponent = 0;
+    if (std::from_chars(exponent_text, written.ptr, exponent).ec != std::errc()) {
+        return plain;
+    }
+    const auto moved =
+        std::to_chars(exponent_mark + 1, text + sizeof text, exponent + kBpmPerSampleUnitDecimals);
+    double bpm = plain;
+    if (moved.ec != std::errc() || std::from_chars(text, moved.ptr, bpm).ec != std::errc()) {
+        return plain;
+    }
+    return bpm;
 }
 
 void ug_midi_player::open() {
     ug_base::open();
+    finished_ = false;
     if (!load()) {
         return;
     }
-    set_tempo(kBpmPerSampleUnit * get_plug(kTempoPlug)->CurrentValue());
+    set_tempo(bpm_of_tempo_sample(get_plug(kTempoPlug)->CurrentValue()));
     on_tick();
     midi_out_.push(clock(), pack_midi(kStart));
     get_plug(kMidiOutPlug)->WakeDownstream();
@@ -63,6 +114,7 @@ void ug_midi_player::open() {
 bool ug_midi_player::load() {
     track_count_ = 0;
     division_ = 0;
+    ticks_per_second_ = 0.0;
     file_.clear();
     VlAudioMaster* master = audio_master();
     const std::string path =
@@ -74,34 +126,90 @@ bool ug_midi_player::load() {
         return false;
     }
     vl::smf::header head;
-    if (vl::smf::read_header(bytes.data(), bytes.size(), head) != vl::smf::header_result::ok) {
-        post_message(kNotMidiFileMessage);
-        if (master) {
-            master->RequestStop();
-        }
-        return false;
+    switch (vl::smf::read_header(bytes.data(), bytes.size(), head)) {
+        case vl::smf::header_result::ok:
+            break;
+        case vl::smf::header_result::not_smf:
+            refuse_file(kNotMidiFileMessage);
+            return false;
+        case vl::smf::header_result::bad_length:
+            refuse_file(kDamagedFileMessage);
+            return false;
     }
-    // A division below 24 would give clocks 0 ticks apart, and 0 an endless tick: the
-    // schedule must always move forward.
-    division_ = std::max<int>(head.division, 1);
-    clock_interval_ = std::max(division_ / kClocksPerQuarter, 1);
+    file_ = std::move(bytes);
+    read_division(head.division);
 
     size_t pos = head.first_chunk;
     vl::smf::chunk chunk;
-    while (track_count_ < head.tracks && track_count_ < kMaxTracks &&
-           vl::smf::next_chunk(bytes.data(), bytes.size(), pos, chunk)) {
-        if (!chunk.is("MTrk")) {
-            post_message(kUnknownChunkMessage);
-            continue;
+    bool sound = true;
+    bool unknown_reported = false;  // once per file, however many there are
+    while (sound && track_count_ < head.tracks && track_count_ < kMaxTracks &&
+           vl::smf::next_chunk(file_.data(), file_.size(), pos, chunk)) {
+        if (!chunk.fits) {
+            sound = false;  // cut off: the file ends inside this chunk
+        } else if (!chunk.is("MTrk")) {
+            if (!unknown_reported) {
+                post_message(kUnknownChunkMessage);
+                unknown_reported = true;
+            }
+        } else {
+            track_record& track = tracks_[static_cast<size_t>(track_count_++)];
+            track = track_record{};
+            track.start = chunk.data;
+            track.end = chunk.data + chunk.length;
+            sound = check_track(track);
         }
-        track_record& track = tracks_[static_cast<size_t>(track_count_++)];
-        track = track_record{};
-        track.start = chunk.data;
-        // A chunk that claims more than the file holds ends with the file.
-        track.end = chunk.fits ? chunk.data + chunk.length : bytes.size();
     }
-    file_ = std::move(bytes);
+    if (!sound) {
+        track_count_ = 0;
+        file_.clear();
+        refuse_file(kDamagedFileMessage);
+        return false;
+    }
     rewind();
+    return true;
+}
+
+void ug_midi_player::refuse_file(const char* why) {
+    post_message(std::string(why) + ": " + file_name_);
+    if (VlAudioMaster* master = audio_master()) {
+        master->RequestStop();
+    }
+}
+
+void ug_midi_player::read_division(uint16_t word) {
+    if (word & kTimeCodeBit) {
+        const int code = -static_cast<int8_t>(word >> 8);
+        const double frames_per_second = code == kDropFrameCode ? kDropFrameRate : code;
+        const int ticks_per_frame = std::max(word & 0xFF, 1);
+        ticks_per_second_ = frames_per_second * ticks_per_frame;
+        clock_interval_ = 1.0;  // set with the tempo
+        return;
+    }
+    // A division below 24 would give clocks 0 ticks apart, and 0 an endless tick: the
+    // schedule must always move forward.
+    division_ = std::max<int>(word, 1);
+    // Clocks fall on the tick at or after each 24th of a quarter note, so that a division
+    // that 24 does not divide still gives 24 clocks per quarter note.
+    clock_interval_ = std::max(static_cast<double>(division_) / kClocksPerQuarter, 1.0);
+}
+
+bool ug_midi_player::check_track(track_record& track) const {
+    size_t pos = track.start;
+    uint8_t running = 0;
+    while (pos < track.end) {
+        uint32_t delta = 0;
+        vl::smf::event event;
+        if (!vl::smf::read_vlq(file_.data(), track.end, pos, delta) ||
+            vl::smf::read_event(file_.data(), track.end, pos, running, event) !=
+                vl::smf::event_result::ok) {
+            return false;
+        }
+        if (event.kind == vl::smf::event::meta && event.meta_type == vl::smf::kMetaEndOfTrack) {
+            track.end = pos;  // what follows the end of the track is not played
+            return true;
+        }
+    }
     return true;
 }
 
@@ -109,7 +217,6 @@ void ug_midi_player::rewind() {
     for (int i = 0; i < track_count_; ++i) {
         track_record& track = tracks_[static_cast<size_t>(i)];
         track.running = 0;
-        track.channel = 0;
         track.position = track.start;
         track.next_tick = 0;
         read_delta(track);
@@ -118,6 +225,8 @@ void ug_midi_player::rewind() {
     current_tick_ = 0;
     carry_ = 0.0;
     next_clock_tick_ = 0;
+    clock_position_ = 0.0;
+    clocks_sent_ = 0;
 }
 
 void ug_midi_player::read_delta(track_record& track) {
@@ -144,15 +253,12 @@ void ug_midi_player::play_due_events(sample_time now, bool& sent) {
                 track.position = track.end;  // damaged: the track ends here
                 break;
             }
-            if (event.kind == vl::smf::event::channel) {
-                if (event.status != 0) {
-                    track.channel = event.status & 0x0F;
-                }
-                // A data byte after a meta or system-exclusive event keeps only the channel.
-                const auto status = static_cast<uint8_t>((event.status & 0xF0) | track.channel);
-                const uint8_t kind = status & 0xF0;
+            // Data bytes after a meta or system-exclusive event have no status (the running
+            // status is cleared there): they are not a message and are passed over.
+            if (event.kind == vl::smf::event::channel && event.status != 0) {
+                const uint8_t kind = event.status & 0xF0;
                 const bool one_byte = kind == kProgramChange || kind == kChannelPressure;
-                send(now, pack_midi(status, event.data1, one_byte ? 0 : event.data2), sent);
+                send(now, pack_midi(event.status, event.data1, one_byte ? 0 : event.data2), sent);
             } else if (event.kind == vl::smf::event::meta &&
                        event.meta_type == vl::smf::kMetaTempo && !ignore_tempo_changes_) {
                 const uint32_t micros = vl::smf::tempo_micros(file_.data(), event);
@@ -168,21 +274,44 @@ void ug_midi_player::play_due_events(sample_time now, bool& sent) {
     }
 }
 
+void ug_midi_player::count_clock() {
+    ++clocks_sent_;
+    clock_position_ += clock_interval_;
+    if (time_code()) {
+        // The interval follows the tempo, so the position is summed; the tolerance keeps a
+        // sum a hair above a whole tick from moving the clock to the next one.
+        next_clock_tick_ = static_cast<int64_t>(std::ceil(clock_position_ - kClockTolerance));
+    } else if (division_ >= kClocksPerQuarter) {
+        next_clock_tick_ = (clocks_sent_ * division_ + kClocksPerQuarter - 1) / kClocksPerQuarter;
+    } else {
+        next_clock_tick_ = clocks_sent_;
+    }
+}
+
 void ug_midi_player::on_tick() {
     const sample_time now = clock();
     bool sent = false;
+    bool clock_sent = false;
     if (next_clock_tick_ == current_tick_) {
         send(now, pack_midi(kTimingClock), sent);
-        next_clock_tick_ += clock_interval_;
+        clock_sent = true;
+        count_clock();
     }
     if (next_wake_tick_ == current_tick_) {
         next_wake_tick_ = kNoEvent;
-        play_due_events(now, sent);
-        if (next_wake_tick_ == kNoEvent) {
+        if (!finished_) {
+            play_due_events(now, sent);
+        }
+        if (next_wake_tick_ == kNoEvent && !finished_) {
             // A song that ends at tick 0 must not loop within one sample forever.
             if (loop_mode_ && current_tick_ > 0) {
                 rewind();
+                if (clock_sent) {
+                    // The clock just sent is the new round's clock at tick 0.
+                    count_clock();
+                }
             } else {
+                finished_ = true;
                 send(now, pack_midi(kStop), sent);
                 queue_function_call(
                     now + static_cast<sample_time>(kStopDelaySeconds * sample_rate()),
@@ -213,7 +342,7 @@ void ug_midi_player::on_plug_state_change(sample_time, connector* wire, state_ty
         return;
     }
     if (wire->to == get_plug(kTempoPlug)) {
-        set_tempo(kBpmPerSampleUnit * get_plug(kTempoPlug)->CurrentValue());
+        set_tempo(bpm_of_tempo_sample(get_plug(kTempoPlug)->CurrentValue()));
     } else if (wire->to == get_plug(kFileNamePlug)) {
         post_message(kFileNameChangeMessage);
     }

@@ -144,15 +144,17 @@ void ug_midi_recorder::write_entry(const entry& e) {
     uint8_t bytes[vl::smf::kMaxVlqBytes + 3];
     int count = vl::smf::write_vlq(
         static_cast<uint32_t>(std::min<int64_t>(delta, vl::smf::kMaxVlqValue)), bytes);
-    uint8_t status = static_cast<uint8_t>(e.message & 0xF0);
+    // The channel stays with its message: a take of several channels plays back as played.
+    uint8_t kind = static_cast<uint8_t>(e.message & 0xF0);
+    const auto channel = static_cast<uint8_t>(e.message & 0x0F);
     const auto data1 = static_cast<uint8_t>((e.message >> 8) & 0x7F);
     const auto data2 = static_cast<uint8_t>((e.message >> 16) & 0x7F);
-    if (status == kNoteOn && data2 == 0) {
-        status = kNoteOff;
+    if (kind == kNoteOn && data2 == 0) {
+        kind = kNoteOff;
     }
-    bytes[count++] = status;
+    bytes[count++] = static_cast<uint8_t>(kind | channel);
     bytes[count++] = data1;
-    if (status != kProgramChange && status != kChannelPressure) {
+    if (kind != kProgramChange && kind != kChannelPressure) {
         bytes[count++] = data2;
     }
     if (write_bytes(bytes, static_cast<size_t>(count))) {
