@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "platform/case_insensitive_path.h"
 
 namespace {
@@ -13,9 +15,10 @@ namespace fs = std::filesystem;
 class CaseInsensitivePath : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ =
-            fs::temp_directory_path() /
-            ("vl_case_path_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+        // One folder per process and test: ctest runs the tests of this program side by side.
+        root_ = fs::temp_directory_path() /
+                ("vl_case_path_" + std::to_string(getpid()) + "_" +
+                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_ / "Default");
         fs::create_directories(root_ / "metal");
