@@ -4,7 +4,6 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <mutex>
 #include <set>
 
 namespace vl::ui {
@@ -15,12 +14,20 @@ bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// fontconfig keeps one process-wide configuration; loading it twice at once is not safe.
+// One configuration for the process, loaded on first use (the first caller waits for it) and
+// handed back to fontconfig at exit so that nothing it allocated is left behind.
+struct FontConfigHolder {
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    ~FontConfigHolder() {
+        if (config != nullptr)
+            FcConfigDestroy(config);
+        FcFini();
+    }
+};
+
 FcConfig* font_config() {
-    static std::once_flag once;
-    static FcConfig* config = nullptr;
-    std::call_once(once, [] { config = FcInitLoadConfigAndFonts(); });
-    return config;
+    static FontConfigHolder holder;
+    return holder.config;
 }
 
 struct Match {
