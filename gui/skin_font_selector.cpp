@@ -1,5 +1,8 @@
 #include "gui/skin_font_selector.h"
 
+#include "gui/skins/skin_info.h"
+#include "gui/skins/skin_manager.h"
+
 namespace vl::gui {
 
 SkinFontSelector::SkinFontSelector(FontCacheList& fonts, const SkinFontInfo& category,
@@ -12,6 +15,10 @@ SkinFontSelector::SkinFontSelector(FontCacheList& fonts, const SkinFontInfo& cat
     dc.set_text_colour(category.colour);
     dc.set_background_mode(ui::BackgroundMode::transparent);
 }
+
+SkinFontSelector::SkinFontSelector(SkinInfo& skin, ui::DeviceContext& dc, std::string_view category,
+                                   int text_align)
+    : SkinFontSelector(skin.manager().fonts(), skin.FindFontCategory(category), dc, text_align) {}
 
 void SkinFontSelector::Restore() {
     dc_.set_background_mode(previous_background_mode_);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <string_view>
 
 #include "gui/font_cache_list.h"
 #include "gui/skin_font_info.h"
@@ -11,8 +12,14 @@
 
 namespace vl::gui {
 
+class SkinInfo;
+
 class SkinFontSelector {
 public:
+    // The skin's category of that name (its fallback when the skin lacks it), through the
+    // fonts the skin's manager shares.
+    SkinFontSelector(SkinInfo& skin, ui::DeviceContext& dc, std::string_view category,
+                     int text_align);
     SkinFontSelector(FontCacheList& fonts, const SkinFontInfo& category, ui::DeviceContext& dc,
                      int text_align);
     SkinFontSelector(const SkinFontSelector&) = delete;

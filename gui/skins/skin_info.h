@@ -23,6 +23,7 @@ public:
     SkinInfo(SkinManager& manager, std::string name, int32_t index);
 
     const std::string& name() const { return name_; }
+    SkinManager& manager() { return manager_; }
     int32_t index() const { return index_; }
 
     // The cached picture of that name and mode, else loaded from disk; none when neither the

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "gui/skin_font_selector.h"
 #include "gui/skins/skin_manager.h"
 #include "platform/message_sink.h"
 
@@ -186,6 +187,22 @@ TEST_F(SkinManagerTest, AMissingPictureIsReportedOnceWithTheLastPathTried) {
     ASSERT_EQ(MessageSink::instance().count(), 1u);
     EXPECT_EQ(MessageSink::instance().last(), "Error Loading Image.  Check this file exists: " +
                                                   root_.string() + "/default\\knob_sm.bmp");
+}
+
+TEST_F(SkinManagerTest, FontSelectorTakesTheSkinsCategoryOrItsFallback) {
+    std::ofstream(root_ / "metal" / "global.txt")
+        << "FONT_CATEGORY control_edit\nfont-size 10\nfont-color 1234\n";
+    SkinInfo& metal = add("metal");
+    ui::PixelSurface surface(4, 4);
+    ui::DeviceContext dc(surface);
+    SkinFontSelector edit(metal, dc, "control_edit", ui::text_align::left);
+    EXPECT_EQ(dc.text_colour(), 1234u);
+    EXPECT_EQ(dc.font(), manager_->fonts().find("Arial", 10).font());
+    edit.Restore();
+    SkinFontSelector missing(metal, dc, "tty", ui::text_align::left);
+    EXPECT_EQ(dc.text_colour(), 0xFFFFFFu);
+    EXPECT_EQ(dc.font(), manager_->fonts().find("System", 12).font());
+    missing.Restore();
 }
 
 }  // namespace
