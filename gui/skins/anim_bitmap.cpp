@@ -6,6 +6,7 @@
 #include "gui/skins/picture_description.h"
 #include "platform/case_insensitive_path.h"
 #include "platform/file_bytes.h"
+#include "platform/message_sink.h"
 #include "platform/ui/bmp_file.h"
 
 namespace vl::gui {
@@ -42,6 +43,9 @@ bool CAnimBitmap::LoadDescription(const std::string& picture_path) {
             description = read_picture_description(
                 std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                 geometry);
+        for (const std::string& line : description.skipped_lines)
+            MessageSink::instance().post("Picture description " + *found +
+                                         ": line ignored: " + line);
     }
     geometry = description.geometry;
     const bool has_mask = find_file_ignoring_case(mask_path(picture_path)).has_value();

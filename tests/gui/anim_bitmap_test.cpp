@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gui/skins/anim_bitmap.h"
+#include "platform/message_sink.h"
 
 namespace {
 
@@ -91,6 +92,20 @@ TEST_F(AnimBitmapFiles, DescribedStripOfFrames) {
     EXPECT_EQ(knob.geometry.response_code, 3);
     EXPECT_EQ(drawn(knob, 1, 0, kGrey), kRed);
     EXPECT_EQ(drawn(knob, 1, 3, kGrey), kBlue);
+}
+
+TEST_F(AnimBitmapFiles, LinesMissingTheirValuesAreReported) {
+    MessageSink::instance().set_echo(false);
+    MessageSink::instance().clear();
+    write_bmp(root_ / "Metal" / "slider.bmp", {{kRed}});
+    std::ofstream(root_ / "Metal" / "slider.txt") << "type slider\nhandle_rect 1 2 3\n";
+    CAnimBitmap slider("slider", kPictureModeNormal);
+    ASSERT_FALSE(slider.LoadDescription(stored("slider.bmp")));
+    EXPECT_EQ(slider.geometry.type, 0);
+    ASSERT_EQ(MessageSink::instance().count(), 1u);
+    EXPECT_EQ(MessageSink::instance().last(), "Picture description " +
+                                                  (root_ / "Metal" / "slider.txt").string() +
+                                                  ": line ignored: handle_rect 1 2 3");
 }
 
 TEST_F(AnimBitmapFiles, WithoutDescriptionThePictureIsOneOpaqueFrame) {
