@@ -1,8 +1,5 @@
 #include "document/imbedded_file.h"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -11,6 +8,8 @@
 #include "platform/archive.h"
 #include "platform/message_sink.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
+#include "platform/replacing_file.h"
 #include "platform/text_number.h"
 
 namespace {
@@ -20,7 +19,7 @@ bool ends_with_vlp(std::string_view path) {
 }
 
 bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = vl::open_regular_file_stream(path);
     if (file == nullptr)
         return false;
     std::vector<uint8_t> content;
@@ -40,29 +39,15 @@ bool read_whole_file(const std::string& path, std::vector<uint8_t>& bytes) {
     return ok;
 }
 
-// A name beside the target that no other writer picks: hidden, with the process and a count.
-std::string temporary_path_for(const std::string& folder, const std::string& name) {
-    static std::atomic<unsigned> counter{0};
-    return vl::join_path(folder, "." + name + ".part-" + vl::format_int(getpid()) + "-" +
-                                     vl::format_int(counter.fetch_add(1)));
-}
-
-bool write_through_temporary(const std::string& target, const std::string& temporary,
-                             std::span<const uint8_t> bytes) {
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr)
+// A library that is mapped by a running instance must never be truncated in place: the new
+// bytes go to a file of their own that replaces the name in one step.
+bool write_through_temporary(const std::string& target, std::span<const uint8_t> bytes) {
+    vl::replacing_file file;
+    if (!file.open(target))
         return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    std::error_code error;
-    if (ok)
-        std::filesystem::rename(temporary, target, error);
-    if (!ok || error) {
-        std::filesystem::remove(temporary, error);
-        return false;
-    }
-    return true;
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.stream()) != bytes.size())
+        return false;  // abandoned with the file
+    return file.commit();
 }
 
 }  // namespace
@@ -150,7 +135,7 @@ std::string imbedded_file::extract(const std::string& folder, FileTime reference
         if (!error && !(disk_time < reference_time))
             return target;
     }
-    if (!write_through_temporary(target, temporary_path_for(folder, name), bytes_))
+    if (!write_through_temporary(target, bytes_))
         return {};
     return target;
 }

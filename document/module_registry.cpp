@@ -7,6 +7,7 @@
 #include "document/doc_ob.h"
 #include "document/module_table.h"
 #include "engine/ug_base.h"
+#include "platform/data_folder.h"
 #include "platform/paths.h"
 
 namespace {
@@ -31,12 +32,6 @@ bool is_plugin_library(std::string_view lower_extension) {
 
 bool is_embedded_library(std::string_view lower_extension) {
     return is_plugin_library(lower_extension) || lower_extension == "vlp";
-}
-
-std::string with_trailing_separator(std::string folder) {
-    if (!folder.empty() && !vl::is_path_separator(folder.back()))
-        folder += '/';
-    return folder;
 }
 
 std::string forward_slashes(std::string path) {
@@ -131,9 +126,7 @@ void Module_Registry::Build() {
 
 void Module_Registry::FillFileTypes() {
     const std::string module_name = vl::strip_extension(vl::file_name_only(options_.module_path));
-    data_folder_ = with_trailing_separator(options_.folder);
-    if (!module_name.empty())
-        data_folder_ = with_trailing_separator(vl::join_path(data_folder_, module_name));
+    data_folder_ = vl::data_folder_for(options_.folder, module_name);
     for (size_t i = 0; i < kFileTypeCount; ++i) {
         file_types_[i] = FileTypeEntry{kFileTypeRows[i].extension, kFileTypeRows[i].description,
                                        data_folder_, data_folder_};

@@ -4,8 +4,10 @@
 
 #include <cstring>
 
+#include "platform/regular_file.h"
+
 std::unique_ptr<DiskFile> DiskFile::Open(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = vl::open_regular_file_stream(path);
     if (file == nullptr)
         return nullptr;
     struct stat info {};

@@ -24,7 +24,8 @@ public:
 
 class DiskFile : public OpenedFile {
 public:
-    // None when the path cannot be opened for reading (or names a folder).
+    // None when the path cannot be opened for reading or is not a regular file (a folder, a
+    // device or a FIFO, which is never waited on).
     static std::unique_ptr<DiskFile> Open(const std::string& path);
     ~DiskFile() override;
 

@@ -22,4 +22,7 @@ public:
     virtual void show_user_message(std::string_view text);
     // Build time: full path of a file a project names (registry path completion).
     virtual std::string resolve_file_path(std::string_view file_name, std::string_view extension);
+    // Build time: the folder recordings are written into; empty when there is none (nothing
+    // is recorded then).
+    virtual std::string data_folder() { return {}; }
 };

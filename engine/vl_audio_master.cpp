@@ -381,3 +381,7 @@ std::string VlAudioMaster::ResolveFilePath(std::string_view file_name,
                                            std::string_view extension) const {
     return host_ ? host_->resolve_file_path(file_name, extension) : std::string(file_name);
 }
+
+std::string VlAudioMaster::DataFolder() const {
+    return host_ ? host_->data_folder() : std::string();
+}

@@ -133,6 +133,8 @@ public:
 
     // Build time: the full path of a file named by a project.
     std::string ResolveFilePath(std::string_view file_name, std::string_view extension) const;
+    // Build time: the folder that files a project writes must stay inside ("" when none).
+    std::string DataFolder() const;
 
     // Wiring to the application.
     VlEngineHost* Host() const { return host_; }

@@ -12,6 +12,7 @@
 #include "hosting/vst_wrapper_list.h"
 #include "platform/message_sink.h"
 #include "platform/paths.h"
+#include "platform/regular_file.h"
 #include "platform/text_number.h"
 #include "platform/vst2/opcodes.h"
 #include "platform/vst2/vst_records.h"
@@ -69,7 +70,7 @@ int32_t clamp_count(int32_t count, int32_t max) {
 }
 
 bool copy_file(const std::string& from, const std::string& to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = vl::open_regular_file(from);
     if (in < 0)
         return false;
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0755);
@@ -196,6 +197,10 @@ int VST_Wrapper::Load(const std::string& path) {
             library = library_copy_;
     }
     path_.clear();
+    // dlopen would wait for ever on a FIFO and read a device: only a regular file is loaded.
+    std::string refusal;
+    if (!vl::is_regular_file_or_absent(library, &refusal))
+        return Fail("Can't load VST Plugin(" + refusal + "). (" + library + ").", nullptr);
     // A bare name would send dlopen searching the library path for some other file.
     const std::string open_path = library.find('/') == std::string::npos ? "./" + library : library;
     dlerror();

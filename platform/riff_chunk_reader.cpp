@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/regular_file.h"
 #include "platform/text_number.h"
 
 namespace {
@@ -49,7 +50,7 @@ bool RiffMemoryInput::seek(uint64_t position) {
 }
 
 std::unique_ptr<RiffDiskInput> RiffDiskInput::open(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = vl::open_regular_file_stream(path);
     if (!file) {
         return nullptr;
     }
@@ -210,6 +211,13 @@ int CRiffFile::ReadMatches() {
         const uint64_t data_start = at + kHeaderBytes;
         const uint64_t data_end = data_start + size;
         if (data_end > current.end) {
+            // A chunk whose owner reads the data itself (only its position and size are asked
+            // for) may run past the file: a truncated recording, or a stream that never went
+            // back to write its sizes. Its owner is told the size claimed and reads what is
+            // there; nothing can follow it.
+            const riff_match* request = find_match(current.type, id);
+            if (request != nullptr && request->destination == nullptr && id != kListId)
+                take_chunk(*request, data_start, size);
             fail("chunk '" + riff_code_text(id) + "' at byte " +
                  vl::format_int(static_cast<int64_t>(at)) + " claims " + vl::format_int(size) +
                  " bytes, but only " +

@@ -5,7 +5,8 @@
 //
 // Every size read from the file is checked against the chunk that encloses it and against the
 // file's length before anything is read or allocated: a chunk that claims more bytes than there
-// are ends the walk with an error text, never with a read outside the data.
+// are ends the walk with an error text, never with a read outside the data. Such a chunk still
+// fills a request that asks only for its position and size (the owner reads the bytes present).
 //
 // Runs on whatever thread loads the file (never the audio thread: it allocates and reads).
 #pragma once
@@ -52,7 +53,7 @@ private:
 // A file on disk opened for reading (binary).
 class RiffDiskInput : public RiffInput {
 public:
-    // None when the path cannot be opened for reading.
+    // None when the path cannot be opened for reading or is not a regular file.
     static std::unique_ptr<RiffDiskInput> open(const std::string& path);
     ~RiffDiskInput() override;
     RiffDiskInput(const RiffDiskInput&) = delete;

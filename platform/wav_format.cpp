@@ -12,6 +12,10 @@ void put_id(uint8_t* p, const char* id) {
     std::memcpy(p, id, 4);
 }
 
+// The sub-format GUID after its first two bytes, the same for every standard format tag.
+constexpr uint8_t kStandardSubFormatTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                                0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
 }  // namespace
 
 WavFormat WavFormat::make(uint16_t format_tag, uint16_t channels, uint32_t sample_rate,
@@ -37,7 +41,25 @@ bool parse_wav_format(std::span<const uint8_t> chunk, WavFormat& format) {
     format.byte_rate = read_le32(p + 8);
     format.block_align = read_le16(p + 12);
     format.bits_per_sample = read_le16(p + 14);
+    if (format.format_tag == kWavFormatExtensible && chunk.size() >= kWavExtensibleChunkBytes &&
+        std::memcmp(p + kWavSubFormatOffset + 2, kStandardSubFormatTail,
+                    sizeof kStandardSubFormatTail) == 0) {
+        format.format_tag = read_le16(p + kWavSubFormatOffset);
+    }
     return true;
+}
+
+std::string describe_wav_format(const WavFormat& format) {
+    const std::string bits = std::to_string(format.bits_per_sample);
+    if (format.format_tag == kWavFormatPcm)
+        return bits + "-bit PCM";
+    if (format.format_tag == kWavFormatFloat)
+        return bits + "-bit float";
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string tag = "0x0000";
+    for (int i = 0; i < 4; ++i)
+        tag[static_cast<size_t>(5 - i)] = kHex[(format.format_tag >> (4 * i)) & 0xF];
+    return "format " + tag + " (" + bits + " bits)";
 }
 
 std::array<uint8_t, kWavHeaderBytes> make_wav_header(const WavFormat& format, uint32_t data_bytes) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace vl {
 
@@ -15,6 +16,10 @@ inline constexpr uint16_t kWavFormatFloat = 3;
 inline constexpr uint16_t kWavFormatExtensible = 0xFFFE;
 // "fmt " chunk fields before any extension.
 inline constexpr size_t kWavFormatChunkBytes = 16;
+// The extensible "fmt " chunk: the 16 bytes, the extension size, valid bits, channel mask and
+// the 16-byte sub-format GUID, whose first two bytes are the format tag it stands for.
+inline constexpr size_t kWavExtensibleChunkBytes = 40;
+inline constexpr size_t kWavSubFormatOffset = 24;
 // RIFF header, 16-byte "fmt " chunk and the "data" chunk header.
 inline constexpr size_t kWavHeaderBytes = 44;
 // Chunk id and size word.
@@ -52,9 +57,13 @@ struct WavFormat {
     uint32_t frame_bytes() const { return uint32_t{bits_per_sample} * channels / 8; }
 };
 
-// Reads the first 16 bytes of a "fmt " chunk; false when fewer are given. Bytes past them
-// (extensions) are ignored.
+// Reads the first 16 bytes of a "fmt " chunk; false when fewer are given. An extensible chunk
+// (tag 0xFFFE) whose sub-format is one of the standard ones (PCM, float...) reads as that
+// format tag; other extensions are ignored.
 bool parse_wav_format(std::span<const uint8_t> chunk, WavFormat& format);
+
+// "16-bit PCM", "64-bit float", "format 0x0002 (8 bits)": how a format is named in messages.
+std::string describe_wav_format(const WavFormat& format);
 
 // The 44-byte header: "RIFF", data size + 36, "WAVE", "fmt " of 16 bytes with the format's
 // fields as given, "data" and the data size.

@@ -5,6 +5,7 @@
 
 #include "document/cug.h"
 #include "document/doc_ob.h"
+#include "document/module_registry.h"
 #include "engine/vl_audio_master.h"
 #include "engine/vl_exception.h"
 #include "modules/control/logic/command_runner.h"
@@ -49,6 +50,11 @@ bool CVelostrumAppBase::InitInstance(const std::string& plugin_path) {
 std::string CVelostrumAppBase::resolve_file_path(std::string_view file_name,
                                                  std::string_view extension) {
     return registry_file_path(file_name, extension);
+}
+
+std::string CVelostrumAppBase::data_folder() {
+    const Module_Registry* registry = Module_Registry::Instance();
+    return registry != nullptr ? registry->DataFolder() : std::string();
 }
 
 void CVelostrumAppBase::ShowQueuedMessages() {

@@ -57,6 +57,7 @@ public:
     void show_user_message(std::string_view text) override;
     // A project's file names through the module registry's path rule.
     std::string resolve_file_path(std::string_view file_name, std::string_view extension) override;
+    std::string data_folder() override;
     // --- Engine ---
     // Builds the engine from the engine root: false when there is no root, an engine exists or
     // the build failed (a feedback path is shown once, its wires highlighted; nothing remains).

@@ -3,7 +3,7 @@
 // only under its bare file name, only when the disk copy is missing or older, and through a
 // temporary file.
 #include <gtest/gtest.h>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -111,6 +111,22 @@ TEST(EmbeddedFile, AFileThatCannotBeOpenedLeavesAnEmptyObjectAndAMessage) {
     const imbedded_file unnamed((std::string_view()));
     EXPECT_EQ(unnamed.Size(), 0);
     EXPECT_EQ(quiet.messages().size(), 1u);
+}
+
+// Embedding a FIFO would wait for a writer for ever; a folder or a device is no file to carry.
+TEST(EmbeddedFile, FifosFoldersAndDevicesAreRefusedByName) {
+    QuietMessages quiet;
+    TempFolder folder;
+    ASSERT_EQ(mkfifo((folder / "pipe.dll").c_str(), 0644), 0);
+    fs::create_directory(folder / "folder.dll");
+    std::vector<std::string> expected;
+    for (const std::string& path :
+         {folder / "pipe.dll", folder / "folder.dll", std::string("/dev/zero")}) {
+        const imbedded_file file(path);
+        EXPECT_EQ(file.Size(), 0) << path;
+        expected.push_back("Can't find/open imbeded file: " + path);
+    }
+    EXPECT_EQ(quiet.messages(), expected);
 }
 
 // ---- Archive record -------------------------------------------------------------------------

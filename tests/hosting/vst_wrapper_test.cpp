@@ -1,6 +1,7 @@
 // The wrapper driving plug-ins as a careful host: our own test plug-in library, loaded from its
 // file, and small plug-ins defined here that show the faults real ones have.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -327,6 +328,32 @@ TEST(VstWrapperLoad, FailuresGiveOneMessageEachAndLeaveNothingListed) {
         if (c.message_start == "Can't load VST Plugin(") {
             EXPECT_NE(sink.last().find("). (" + c.path + ")."), std::string::npos) << sink.last();
         }
+    }
+    sink.set_echo(true);
+}
+
+// dlopen would wait on a FIFO for ever (inside the host's call) and read a device: a library
+// path that is no regular file is refused by name before anything is loaded.
+TEST(VstWrapperLoad, FifosFoldersAndDevicesAreRefusedWithoutWaiting) {
+    auto& sink = MessageSink::instance();
+    sink.set_echo(false);
+    test::ScratchFolder folder;
+    const std::string fifo = folder.Path("pipe.so");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    const std::string sub = folder.Path("folder.so");
+    std::filesystem::create_directory(sub);
+    for (const std::string& path : {fifo, sub, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        sink.clear();
+        test::RecordingOwner owner;
+        VST_Wrapper wrapper(&owner);
+        EXPECT_EQ(wrapper.Load(path), 1);
+        EXPECT_FALSE(wrapper.IsLoaded());
+        ASSERT_EQ(sink.count(), 1u);
+        EXPECT_EQ(sink.last(),
+                  "Can't load VST Plugin(not a regular file (a folder, device or "
+                  "FIFO): " +
+                      path + "). (" + path + ").");
     }
     sink.set_echo(true);
 }

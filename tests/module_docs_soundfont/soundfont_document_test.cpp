@@ -3,10 +3,13 @@
 // plugs list what the bank holds, files that cannot be read say so, and the value survives the
 // archive.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "document/doc_rect.h"
 #include "document/imbedded_file.h"
@@ -240,6 +243,27 @@ TEST_F(SoundfontDocument, AFileThatCannotBeReadSaysSoAndKeepsThePath) {
     }
     std::filesystem::remove(truncated);
     std::filesystem::remove(wave);
+}
+
+// A FIFO named as a bank would hold the GUI thread until a writer comes; a folder or a device
+// is no bank either. Each is refused at once, by name.
+TEST_F(SoundfontDocument, FifosFoldersAndDevicesAreRefusedWithoutWaiting) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("vl_sf_fifo_" + std::to_string(getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder / "folder.sf2");
+    const std::string fifo = (folder / "pipe.sf2").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path :
+         {fifo, (folder / "folder.sf2").string(), std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        messages_.clear();
+        auto* player = Player();
+        player->set_text(path);
+        EXPECT_EQ(messages_.all(), (std::vector<std::string>{"Can't load file: " + path}));
+        EXPECT_EQ(player->Bank(), nullptr);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(SoundfontDocument, TheValueSurvivesTheProjectArchiveAndLoadsTheBankAgain) {

@@ -57,6 +57,7 @@ public:
     std::vector<std::string> messages_;
 
     void show_user_message(std::string_view text) override { messages_.emplace_back(text); }
+    std::string data_folder() override { return folder_ + "/"; }
     std::string resolve_file_path(std::string_view name, std::string_view extension) override {
         std::string path =
             vl::is_absolute_path(name) ? std::string(name) : folder_ + "/" + std::string(name);

@@ -1,9 +1,11 @@
 // "MIDI Player": files written by csvmidi, mido and by hand play at the right samples, with
 // clock, start and stop messages, tempo handling, loops and the failure messages.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "midi_family_rig.h"
 #include "modules/control/midi/ug_midi_player.h"
@@ -318,6 +320,27 @@ TEST(MidiPlayer, ADamagedFileIsNamedAndNothingOfItPlays) {
                   std::vector<std::string>{
                       "ug_midi_player : This MIDI file is damaged and will not play: bad.mid"})
             << c.what;
+    }
+}
+
+// A FIFO would keep the host's resume waiting for a writer, a device would read for ever: only
+// regular files are read, and the others are reported by name at once.
+TEST(MidiPlayer, FifosDevicesAndFoldersAreRefusedWithoutWaiting) {
+    scratch_folder folder;
+    ASSERT_EQ(mkfifo(folder.file("fifo.mid").c_str(), 0644), 0);
+    std::filesystem::create_directory(folder.file("folder.mid"));
+    for (const std::string name : {"fifo.mid", "folder.mid", "/dev/zero"}) {
+        SCOPED_TRACE(name);
+        player_rig r(folder, name);
+        r.start();
+        r.run_until(1000);
+        EXPECT_FALSE(r.player_->loaded());
+        EXPECT_TRUE(r.probe_->received_.empty());
+        EXPECT_EQ(r.messages(),
+                  std::vector<std::string>{
+                      "ug_midi_player : Cannot Find/Load this file.  Check your Audio Preferences "
+                      "MIDI path setting: " +
+                      name});
     }
 }
 

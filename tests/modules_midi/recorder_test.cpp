@@ -1,5 +1,8 @@
 // "MIDI Recorder": the files it writes, byte by byte and as midicsv and mido read them.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "midi_family_rig.h"
 #include "modules/control/midi/ug_midi_recorder.h"
@@ -191,7 +194,9 @@ TEST(MidiRecorder, ATakeOfEveryChannelKeepsEachMessagesChannel) {
     }
 }
 
-TEST(MidiRecorder, AnEmptyRecordingIs28BytesAndLongOnesKeepTheirDeltas) {
+// A run that records nothing (every host resume builds the engine) leaves the last take, or no
+// file at all, where a take with messages replaces it.
+TEST(MidiRecorder, AnEmptyRunKeepsTheLastTakeAndLongOnesKeepTheirDeltas) {
     scratch_folder folder;
     {
         recorder_rig r(folder, "empty", -1);
@@ -199,8 +204,16 @@ TEST(MidiRecorder, AnEmptyRecordingIs28BytesAndLongOnesKeepTheirDeltas) {
         r.run_until(1000);
         r.stop();
     }
-    EXPECT_EQ(midi_family::read_bytes(folder.file("empty.mid")),
-              midi_family::join({kHeaderBlock, track_header(4), {0x00, 0xFF, 0x2F, 0x00}}));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("empty.mid")));
+    midi_family::write_text(folder.file("long.mid"), "the last take");
+    {
+        recorder_rig r(folder, "long", -1);
+        r.start();
+        r.run_until(1000);
+        r.stop();
+    }
+    EXPECT_EQ(midi_family::read_bytes(folder.file("long.mid")),
+              Bytes({'t', 'h', 'e', ' ', 'l', 'a', 's', 't', ' ', 't', 'a', 'k', 'e'}));
     {
         recorder_rig r(folder, "long", -1);
         r.start();
@@ -212,18 +225,77 @@ TEST(MidiRecorder, AnEmptyRecordingIs28BytesAndLongOnesKeepTheirDeltas) {
     const Bytes events = {0x85, 0xFD, 0x5A, 0x90, 1, 2, 0x00, 0xFF, 0x2F, 0x00};
     EXPECT_EQ(midi_family::read_bytes(folder.file("long.mid")),
               midi_family::join({kHeaderBlock, track_header(events.size()), events}));
+    // Only finished takes are left in the folder.
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"long.mid"});
 }
 
-TEST(MidiRecorder, AFileThatCannotBeCreatedStopsTheEngine) {
-    scratch_folder folder;
-    recorder_rig r(folder, "no/such/folder/x.mid", -1);
-    r.start();
-    EXPECT_TRUE(r.master_.StopRequested());
-    EXPECT_FALSE(r.recorder_->recording());
-    const std::vector<std::string> messages = r.messages();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0],
-              "ug_midi_recorder : File open error : " + folder.path() + "/no/such/folder/x.mid");
+TEST(MidiRecorder, ATargetThatIsNoRegularFileIsRefusedAndStopsTheEngine) {
+    for (const bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO" : "folder");
+        scratch_folder folder;
+        const std::string path = folder.file("x.mid");
+        if (fifo)
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        else
+            std::filesystem::create_directory(path);
+        recorder_rig r(folder, "x", -1);
+        r.start();
+        EXPECT_TRUE(r.master_.StopRequested());
+        EXPECT_FALSE(r.recorder_->recording());
+        EXPECT_EQ(r.messages(),
+                  std::vector<std::string>{
+                      "ug_midi_recorder : File open error : " + path +
+                      " (not a regular file (a folder, device or FIFO): " + path + ")"});
+    }
+}
+
+// A name is always a relative name inside the data folder, written with ".mid"; folders it
+// names are made.
+TEST(MidiRecorder, NamesStayInTheDataFolderWithTheirExtension) {
+    struct name_case {
+        const char* name;
+        const char* written;  // none: refused
+    };
+    const name_case cases[] = {
+        {"take", "take.mid"},
+        {"Take.MID", "Take.MID"},
+        {"notes.txt", "notes.txt.mid"},
+        {"no/such/folder/x.mid", "no/such/folder/x.mid"},
+        {"..\\x", nullptr},
+        {"/tmp/x", nullptr},
+        {"a/../../x", nullptr},
+    };
+    for (const name_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scratch_folder folder;
+        {
+            recorder_rig r(folder, c.name, -1);
+            r.start();
+            r.midi_->send(100, msg(0x90, 60, 100));
+            r.run_until(1000);
+            EXPECT_EQ(r.master_.StopRequested(), c.written == nullptr);
+            if (c.written == nullptr) {
+                EXPECT_EQ(r.messages(),
+                          std::vector<std::string>{"ug_midi_recorder : File name refused: \"" +
+                                                   std::string(c.name) +
+                                                   "\" must be a relative name without \"..\" "
+                                                   "inside the data folder " +
+                                                   folder.path() + "/"});
+            }
+            r.stop();
+        }
+        if (c.written != nullptr) {
+            const Bytes bytes = midi_family::read_bytes(folder.file(c.written));
+            ASSERT_GE(bytes.size(), kHeaderBlock.size());
+            EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 14), kHeaderBlock);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists("/tmp/x.mid"));
 }
 
 }  // namespace

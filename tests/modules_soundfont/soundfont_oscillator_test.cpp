@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/uparameter.h"
@@ -268,6 +270,68 @@ TEST(SoundfontOscillator, StereoPairPlaysLeftAndRight) {
     EXPECT_NEAR(rig.left_->at(50), played(3000), 1e-9f);
     EXPECT_EQ(rig.left_->at(100), 0.0f);
     ASSERT_NE(rig.osc_->sample_header(), nullptr);
+}
+
+// A link is believed only when it holds up: in range, the other side, not in ROM. Otherwise the
+// sample plays mono on both outputs (many banks link every stereo sample to sample 0, a
+// gunshot, and pan two mono zones instead).
+TEST(SoundfontOscillator, ABadStereoLinkPlaysTheSampleMonoOnBothOutputs) {
+    struct link_case {
+        const char* what;
+        uint16_t type;
+        uint16_t link;
+    };
+    const link_case cases[] = {
+        {"right linked to mono sample 0", sf_sample_header::kRight, 0},
+        {"left linked to mono sample 0", sf_sample_header::kLeft, 0},
+        {"right linked to another right", sf_sample_header::kRight, 2},
+        {"left linked past the headers", sf_sample_header::kLeft, 40},
+        {"right linked to a ROM left", sf_sample_header::kRight, 3},
+        {"right linked to itself", sf_sample_header::kRight, 1},
+    };
+    for (const link_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sample gun = constant_sample("Gun", 100, -20000);
+        sample piano = constant_sample("Piano", 100, 4000);
+        piano.type = c.type;
+        piano.link = c.link;
+        sample other_right = constant_sample("R2", 100, 7000);
+        other_right.type = sf_sample_header::kRight;
+        other_right.link = 1;
+        sample rom_left = constant_sample("ROM", 100, 9000);
+        rom_left.type = sf_sample_header::kLeft | 0x8000;
+        rom_left.link = 1;
+        osc_rig rig(
+            one_instrument({zone{{sample_id(1)}}}, {gun, piano, other_right, rom_left}).build());
+        rig.gate_->hold(0, 0.5f);
+        rig.start();
+        rig.run(200);
+        EXPECT_EQ(rig.osc_->partner_header(), nullptr);
+        for (int n = 10; n < 90; ++n) {
+            ASSERT_NEAR(rig.left_->at(n), played(4000), 1e-9f) << n;
+            ASSERT_EQ(rig.right_->at(n), rig.left_->at(n)) << n;
+        }
+    }
+}
+
+// Debian's General MIDI bank links all its stereo samples to sample 0: its first piano note
+// must sound the same on both sides, not a gunshot on the left.
+TEST(SoundfontOscillator, TheFluidGeneralMidiPianoPlaysTheSameOnBothSides) {
+    const std::string path = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " is not installed (package fluid-soundfont-gm)";
+    osc_rig rig(path, 64);
+    rig.pitch_->hold(0, pitch_of_key(60));
+    rig.gate_->hold(0, 0.5f);
+    rig.start();
+    rig.run(8192);
+    ASSERT_TRUE(rig.osc_->has_zone());
+    double level = 0.0;
+    for (int n = 0; n < 8192; ++n) {
+        ASSERT_EQ(rig.left_->at(n), rig.right_->at(n)) << n;
+        level = std::max(level, static_cast<double>(std::fabs(rig.left_->at(n))));
+    }
+    EXPECT_GT(level, 0.01);  // it does sound
 }
 
 TEST(SoundfontOscillator, LoopPointsOutsideTheSampleAreCutBackIntoIt) {

@@ -14,13 +14,13 @@
 #include "engine/ug_unit_factory.h"
 #include "engine/voice.h"
 #include "modules/scripted_source.h"
-#include "platform/riff_chunk_reader.h"
 #include "modules/signal/soundfont/soundfont_bank.h"
 #include "modules/signal/soundfont/soundfont_editor_link.h"
 #include "modules/signal/soundfont/ug_osc_sf.h"
 #include "modules/signal/soundfont/ug_sample_player2.h"
 #include "modules/signal/ug_adder.h"
 #include "modules_soundfont/sf2_builder.h"
+#include "platform/riff_chunk_reader.h"
 
 namespace sf_test {
 
@@ -136,6 +136,27 @@ class osc_rig {
 public:
     explicit osc_rig(const riff_test::bytes& bank_file, int block = 64) : engine_(block) {
         EXPECT_EQ(editor_.load(bank_file), 0);
+        build();
+    }
+    // A bank file on disk.
+    explicit osc_rig(const std::string& bank_path, int block = 64) : engine_(block) {
+        EXPECT_EQ(editor_.load_file(bank_path), 0);
+        build();
+    }
+    void start() { engine_.start(); }
+    void run(int samples) { engine_.run(samples); }
+
+    sf_editor editor_;  // outlives the engine's units
+    module_test::module_engine engine_;
+    ug_osc_sf* osc_ = nullptr;
+    module_test::scripted_source* gate_ = nullptr;
+    module_test::scripted_source* pitch_ = nullptr;
+    module_test::scripted_source* velocity_ = nullptr;
+    module_test::sample_sink* left_ = nullptr;
+    module_test::sample_sink* right_ = nullptr;
+
+private:
+    void build() {
         editor_.select(0, 0, 0);
         osc_ = engine_.add<ug_osc_sf>();
         osc_->set_module(&editor_);
@@ -151,17 +172,6 @@ public:
         pitch_->hold(0, 0.5f);
         velocity_->hold(0, 0.8f);
     }
-    void start() { engine_.start(); }
-    void run(int samples) { engine_.run(samples); }
-
-    sf_editor editor_;  // outlives the engine's units
-    module_test::module_engine engine_;
-    ug_osc_sf* osc_ = nullptr;
-    module_test::scripted_source* gate_ = nullptr;
-    module_test::scripted_source* pitch_ = nullptr;
-    module_test::scripted_source* velocity_ = nullptr;
-    module_test::sample_sink* left_ = nullptr;
-    module_test::sample_sink* right_ = nullptr;
 };
 
 inline uint32_t midi(int status, int data1, int data2) {

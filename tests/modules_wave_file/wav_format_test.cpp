@@ -32,6 +32,41 @@ TEST(WavFormat, HeaderOfAStereoSixteenBitFile) {
     EXPECT_FALSE(vl::parse_wav_format(std::span<const uint8_t>(h.data() + 20, 15), back));
 }
 
+// The extensible chunk (tag 0xFFFE, 40 bytes) reads as the tag its sub-format GUID carries when
+// the GUID is a standard one; any other GUID keeps 0xFFFE.
+TEST(WavFormat, ExtensibleChunksReadAsTheirSubFormat) {
+    struct sub_format_case {
+        const char* name;
+        uint8_t guid_byte_30;  // 0x10 in the standard GUIDs
+        uint16_t sub_tag;
+        uint16_t read_tag;
+        const char* described;
+    };
+    const sub_format_case cases[] = {
+        {"PCM", 0x10, 1, 1, "24-bit PCM"},
+        {"float", 0x10, 3, 3, "24-bit float"},
+        {"another standard tag", 0x10, 6, 6, "format 0x0006 (24 bits)"},
+        {"a foreign GUID", 0x21, 1, 0xFFFE, "format 0xFFFE (24 bits)"},
+    };
+    for (const sub_format_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Base fields, extension size 22, 24 valid bits, channel mask 4, then the GUID.
+        uint8_t chunk[40] = {0xFE, 0xFF, 1,    0, 0x44, 0xAC, 0, 0,    0x04, 0x0F, 0x02, 0,   3, 0,
+                             24,   0,    22,   0, 24,   0,    4, 0,    0,    0,    0,    0,   0, 0,
+                             0,    0,    0x10, 0, 0x80, 0,    0, 0xAA, 0,    0x38, 0x9B, 0x71};
+        chunk[24] = static_cast<uint8_t>(c.sub_tag);
+        chunk[30] = c.guid_byte_30;
+        vl::WavFormat format;
+        ASSERT_TRUE(vl::parse_wav_format(chunk, format));
+        EXPECT_EQ(format.format_tag, c.read_tag);
+        EXPECT_EQ(format.bits_per_sample, 24);
+        EXPECT_EQ(vl::describe_wav_format(format), c.described);
+        // Cut to the plain 16 bytes, the sub-format is not there to read.
+        ASSERT_TRUE(vl::parse_wav_format(std::span<const uint8_t>(chunk, 16), format));
+        EXPECT_EQ(format.format_tag, vl::kWavFormatExtensible);
+    }
+}
+
 TEST(WavFormat, FloatMonoHeaderFields) {
     const auto h = vl::make_wav_header(vl::WavFormat::make(vl::kWavFormatFloat, 1, 48000, 32), 8);
     EXPECT_EQ(vl::read_le32(&h[4]), 44u);       // data size + 36

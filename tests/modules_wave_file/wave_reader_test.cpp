@@ -2,9 +2,11 @@
 // lengths to the sample, pitch, loops, the refusals and their messages, names that change while
 // the engine runs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -157,6 +159,144 @@ TEST(WaveReader, FullScaleOfEachSampleFormat) {
     }
 }
 
+// Offset of the first chunk with this id in a RIFF file's bytes (at form level).
+size_t chunk_at(const std::vector<uint8_t>& file, const char* id) {
+    for (size_t at = 12; at + 8 <= file.size();
+         at += 8 + vl::read_le32(&file[at + 4]) + (vl::read_le32(&file[at + 4]) & 1)) {
+        if (std::memcmp(&file[at], id, 4) == 0)
+            return at;
+    }
+    return file.size();
+}
+
+// The same file with its "fmt " chunk in the extensible form (the sub-format GUID carries the
+// format tag) and only a "data" chunk after it.
+std::vector<uint8_t> as_extensible(const std::vector<uint8_t>& file) {
+    const size_t fmt = chunk_at(file, "fmt ");
+    const size_t data = chunk_at(file, "data");
+    std::vector<uint8_t> out(file.begin(), file.begin() + 12);
+    const uint8_t header[] = {'f', 'm', 't', ' ', 40, 0, 0, 0};
+    out.insert(out.end(), std::begin(header), std::end(header));
+    std::vector<uint8_t> format(file.begin() + static_cast<long>(fmt) + 8,
+                                file.begin() + static_cast<long>(fmt) + 24);
+    const uint16_t tag = vl::read_le16(format.data());
+    vl::write_le16(format.data(), vl::kWavFormatExtensible);
+    const uint8_t extension[24] = {22,
+                                   0,
+                                   format[14],
+                                   format[15],
+                                   4,
+                                   0,
+                                   0,
+                                   0,
+                                   static_cast<uint8_t>(tag),
+                                   static_cast<uint8_t>(tag >> 8),
+                                   0,
+                                   0,
+                                   0,
+                                   0,
+                                   0x10,
+                                   0,
+                                   0x80,
+                                   0,
+                                   0,
+                                   0xAA,
+                                   0,
+                                   0x38,
+                                   0x9B,
+                                   0x71};
+    format.insert(format.end(), std::begin(extension), std::end(extension));
+    out.insert(out.end(), format.begin(), format.end());
+    out.insert(out.end(), file.begin() + static_cast<long>(data), file.end());
+    vl::write_le32(&out[4], static_cast<uint32_t>(out.size() - 8));
+    return out;
+}
+
+std::vector<float> played_left(const std::vector<uint8_t>& file, int samples) {
+    wave_engine engine(kBlock, kRate);
+    std::ofstream(engine.file("f.wav"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<long>(file.size()));
+    const player_rig rig = add_player(engine, "f.wav");
+    engine.start();
+    engine.run(samples);
+    EXPECT_TRUE(engine.messages().empty());
+    return rig.left->span(0, samples);
+}
+
+// A data chunk that claims more than the file holds (a truncated file, or a stream's size
+// 0xFFFFFFFF) plays the bytes present; the extensible header plays as the PCM or float it
+// holds. Each variant plays sample for sample as the sox file it stands for.
+TEST(WaveReader, HeadersTheFormatsDescribePlayAsThePlainFile) {
+    wave_engine engine(kBlock, kRate);
+    const std::vector<int16_t> frames = ramp16(6000, 7);
+    const std::vector<int16_t> head(frames.begin(), frames.begin() + 4000);
+    ASSERT_TRUE(make_mono16(engine, "all.wav", frames));
+    ASSERT_TRUE(make_mono16(engine, "head.wav", head));
+    std::vector<float> stereo_float;
+    for (int i = 0; i < 3000; ++i) {
+        stereo_float.push_back(static_cast<float>(i) / 4000.0f);
+        stereo_float.push_back(-static_cast<float>(i % 500) / 600.0f);
+    }
+    ASSERT_TRUE(wave_test::sox_make_wav(engine.file("float.wav"), stereo_float.data(),
+                                        stereo_float.size() * 4, "-e floating-point -b 32 -c 2",
+                                        44100));
+    const std::vector<uint8_t> all = wave_test::file_bytes(engine.file("all.wav"));
+    const std::vector<uint8_t> head_file = wave_test::file_bytes(engine.file("head.wav"));
+    const std::vector<uint8_t> float_file = wave_test::file_bytes(engine.file("float.wav"));
+
+    std::vector<uint8_t> truncated = all;
+    truncated.resize(chunk_at(all, "data") + 8 + 2 * head.size());
+    std::vector<uint8_t> streaming = head_file;
+    vl::write_le32(&streaming[4], 0xFFFFFFFFu);
+    vl::write_le32(&streaming[chunk_at(head_file, "data") + 4], 0xFFFFFFFFu);
+    std::vector<uint8_t> odd_cut = truncated;
+    odd_cut.push_back(0x12);  // half a frame more: only whole frames play
+
+    struct variant {
+        const char* name;
+        std::vector<uint8_t> file;
+        const std::vector<uint8_t>* plain;
+    };
+    const variant variants[] = {
+        {"truncated", truncated, &head_file},
+        {"streaming size", streaming, &head_file},
+        {"half a frame past the cut", odd_cut, &head_file},
+        {"extensible 16-bit PCM", as_extensible(all), &all},
+        {"extensible float stereo", as_extensible(float_file), &float_file},
+    };
+    for (const variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const std::vector<float> expected = played_left(*v.plain, 9000);
+        const std::vector<float> got = played_left(v.file, 9000);
+        ASSERT_EQ(got.size(), expected.size());
+        for (size_t j = 0; j < got.size(); ++j)
+            ASSERT_EQ(got[j], expected[j]) << j;
+        EXPECT_NE(expected[100], 0.0f);
+    }
+}
+
+// A FIFO would block the load (and the host) for ever; folders and devices are no files.
+TEST(WaveReader, FifosDevicesAndFoldersAreRefusedByName) {
+    for (const std::string name : {"pipe.wav", "folder.wav", "/dev/zero"}) {
+        SCOPED_TRACE(name);
+        wave_engine engine(kBlock, kRate);
+        if (name == "pipe.wav")
+            ASSERT_EQ(mkfifo(engine.file(name).c_str(), 0644), 0);
+        else if (name == "folder.wav")
+            std::filesystem::create_directory(engine.file(name));
+        const player_rig rig = add_player(engine, name);
+        engine.start();
+        engine.run(kBlock);
+        wave_file_worker::wait_until_idle();
+        EXPECT_FALSE(rig.player->has_file());
+        EXPECT_EQ(engine.messages(),
+                  std::vector<std::string>{
+                      "ug_wave_player : Can't open: " + name +
+                      ". Check: filename is correct, check it's a WAVE file, check your directory "
+                      "settings (Audio/Preferences)"});
+    }
+}
+
 TEST(WaveReader, PitchShiftAndFileRate) {
     wave_engine engine(kBlock, kRate);
     const std::vector<int16_t> frames = ramp16(6000, 3);
@@ -265,14 +405,22 @@ TEST(WaveReader, RefusedFilesGiveTheirMessageAndStaySilent) {
     const refusal cases[] = {
         {"24-bit PCM", "-e signed -b 16 -c 1", "-b 24 -t wavpcm", 1,
          "This WAVE file format is not supported.  Convert it to 16 bit uncompressed mono or "
-         "stereo."},
+         "stereo. (24-bit PCM, mono: bad)"},
         {"4 channels", "-e signed -b 16 -c 4", "", 4,
-         "Multichannel WAVE file format is not supported"},
+         "Multichannel WAVE file format is not supported (16-bit PCM, 4 channels: bad)"},
+        // sox writes 24 bits in the extensible header: it reads as the PCM it holds.
         {"extensible 24-bit", "-e signed -b 16 -c 1", "-b 24", 1,
-         "This WAVE file format is not supported.  Convert it to PCM or Float."},
+         "This WAVE file format is not supported.  Convert it to 16 bit uncompressed mono or "
+         "stereo. (24-bit PCM, mono: bad)"},
+        {"extensible 32-bit stereo", "-e signed -b 16 -c 2", "-b 32", 2,
+         "This WAVE file format is not supported.  Convert it to 16 bit uncompressed mono or "
+         "stereo. (32-bit PCM, stereo: bad)"},
         {"64-bit float", "-e signed -b 16 -c 1", "-e floating-point -b 64", 1,
          "This WAVE file format is not supported.  Convert it to 32 bit Float, or to 16 bit "
-         "uncompressed mono or stereo."},
+         "uncompressed mono or stereo. (64-bit float, mono: bad)"},
+        {"A-law", "-e signed -b 16 -c 1", "-e a-law", 1,
+         "This WAVE file format is not supported.  Convert it to PCM or Float. (format 0x0006 "
+         "(8 bits), mono: bad)"},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -46,7 +47,8 @@ private:
 // data folder in front of a relative name.
 class wave_host : public VlEngineHost {
 public:
-    explicit wave_host(std::string folder) : folder_(std::move(folder)) {}
+    explicit wave_host(std::string folder)
+        : data_folder_(folder + "/"), folder_(std::move(folder)) {}
     std::string resolve_file_path(std::string_view name, std::string_view extension) override {
         std::string path(name);
         if (vl::file_name_only(path).find('.') == std::string::npos)
@@ -56,7 +58,10 @@ public:
         return path;
     }
     void show_user_message(std::string_view text) override { messages_.emplace_back(text); }
+    // Recordings go to the scratch folder unless a test moves them.
+    std::string data_folder() override { return data_folder_; }
     std::vector<std::string> messages_;
+    std::string data_folder_;
 
 private:
     std::string folder_;
@@ -111,6 +116,7 @@ public:
     }
     VlAudioMaster& master() { return engine_.master(); }
     const temp_folder& folder() const { return folder_; }
+    wave_host& host() { return host_; }
     std::string file(std::string_view name) const { return folder_.file(name); }
 
 private:
@@ -204,6 +210,25 @@ inline std::vector<uint8_t> file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)),
                                 std::istreambuf_iterator<char>());
+}
+
+inline std::string file_text(const std::string& path) {
+    const std::vector<uint8_t> bytes = file_bytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+inline void write_file(const std::string& path, std::string_view text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// The names in a folder, sorted, hidden ones included.
+inline std::vector<std::string> folder_entries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 }  // namespace wave_test

@@ -1,8 +1,10 @@
 #include "platform/riff_chunk_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/riff_builder.h"
@@ -196,6 +198,43 @@ TEST(RiffChunkReader, NestingBelowTheDepthLimitIsSkippedWhole) {
     EXPECT_EQ(reader.ReadMatches(), 0);
     EXPECT_TRUE(data.data.empty());
     EXPECT_EQ(tail.data, filled(2, 0xCD));
+}
+
+// A chunk whose owner reads the bytes itself may run past the file (a truncated recording, a
+// stream's size 0xFFFFFFFF): its position and claimed size are still given.
+TEST(RiffChunkReader, AChunkReadByItsOwnerMayRunPastTheFile) {
+    for (const uint32_t claimed : {400u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(claimed);
+        bytes file = form("TEST", cat(chunk("aaaa", filled(4, 1)), chunk("data", filled(400, 2))));
+        file.resize(file.size() - 300);
+        for (int i = 0; i < 4; ++i)
+            file[28 + static_cast<size_t>(i)] = static_cast<uint8_t>(claimed >> (8 * i));
+        RiffMemoryInput input(file);
+        CRiffFile reader;
+        uint32_t form_type = 0;
+        ASSERT_EQ(reader.OpenCFile(input, form_type), 0);
+        found_chunk d;
+        reader.AddMatch({"d", "TEST", "data", nullptr, &d.count, 1, &d.offset});
+        reader.ReadMatches();
+        EXPECT_EQ(d.count, claimed);
+        EXPECT_EQ(d.offset, 32);
+    }
+}
+
+TEST(RiffChunkReader, FifosAndFoldersAreNeverOpened) {
+    const std::string folder = ::testing::TempDir() + "riff_reader_fifo";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string fifo = folder + "/pipe.wav";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    for (const std::string& path : {fifo, folder, std::string("/dev/zero")}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(RiffDiskInput::open(path), nullptr);
+        CRiffFile reader;
+        uint32_t form_type = 0;
+        EXPECT_EQ(reader.OpenFile(path, form_type), 1);
+    }
+    std::filesystem::remove_all(folder);
 }
 
 TEST(RiffChunkReader, ReadsAFileOnDiskByName) {

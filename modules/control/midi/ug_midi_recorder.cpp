@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/vl_audio_master.h"
+#include "platform/recording_path.h"
 #include "platform/smf_format.h"
 
 namespace {
@@ -63,16 +64,26 @@ void ug_midi_recorder::open() {
     previous_ms_ = 0;
     write_failed_ = false;
     VlAudioMaster* master = audio_master();
-    const std::string path =
-        master ? master->ResolveFilePath(file_name_, "mid") : std::string(file_name_);
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-        post_message(std::string(kOpenErrorMessage) + path);
+    // Whatever the name's origin, a recording is written only inside the data folder and
+    // always as a .mid file.
+    std::string path;
+    std::string why;
+    if (!vl::recording_path(master ? master->DataFolder() : std::string(), file_name_, "mid", path,
+                            why)) {
+        post_message(why);
         if (master) {
             master->RequestStop();
         }
         return;
     }
+    if (!take_.open(path, &why, vl::replacing_file::folder::make_when_missing)) {
+        post_message(std::string(kOpenErrorMessage) + path + " (" + why + ")");
+        if (master) {
+            master->RequestStop();
+        }
+        return;
+    }
+    file_ = take_.stream();
     // Placeholders: the header block and the track header are written for real at close,
     // once the track's length is known.
     const uint8_t zeros[kHeaderBlockBytes] = {};
@@ -176,6 +187,7 @@ void ug_midi_recorder::finish_file() {
         stop_writer_.store(true, std::memory_order_release);
         writer_.join();
     }
+    const bool holds_messages = byte_count_ > 0;
     if (write_bytes(kEndOfTrack, sizeof kEndOfTrack)) {
         byte_count_ += static_cast<int32_t>(sizeof kEndOfTrack);
     }
@@ -193,10 +205,13 @@ void ug_midi_recorder::finish_file() {
         write_bytes(head, sizeof head);
         write_bytes(track, sizeof track);
     }
-    if (std::fclose(file_) != 0) {
+    file_ = nullptr;
+    // An empty take, or one the disk did not take whole, leaves the last take as it was.
+    if (!holds_messages || write_failed_) {
+        take_.abandon();
+    } else if (!take_.commit()) {
         write_failed_ = true;
     }
-    file_ = nullptr;
     if (write_failed_) {
         report_write_error();
     }

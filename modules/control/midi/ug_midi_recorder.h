@@ -1,6 +1,7 @@
 // "MIDI Recorder": writes the channel messages arriving on "MIDI In" into a single-track
-// Standard MIDI File with millisecond ticks. The file is created when the engine opens the
-// unit and completed when it closes it. The audio thread only hands (millisecond, message)
+// Standard MIDI File with millisecond ticks. The take is written beside its file from the
+// engine's open and replaces it at the close, only when it holds a message: a run that records
+// nothing leaves the last take as it was. The audio thread only hands (millisecond, message)
 // pairs to a lock-free queue; a writer thread of the unit's own turns them into file bytes, so
 // no file is touched on the audio thread.
 #pragma once
@@ -16,6 +17,7 @@
 
 #include "engine/midi_ring.h"
 #include "engine/ug_base.h"
+#include "platform/replacing_file.h"
 
 class ug_midi_recorder : public ug_base {
 public:
@@ -80,7 +82,8 @@ private:
     midi_input reader_;
     int16_t channel_ = -1;
 
-    std::FILE* file_ = nullptr;
+    vl::replacing_file take_;
+    std::FILE* file_ = nullptr;  // the take's stream while it is written
     int32_t byte_count_ = 0;
     int64_t previous_ms_ = 0;
     bool write_failed_ = false;

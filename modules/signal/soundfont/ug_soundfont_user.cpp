@@ -74,6 +74,23 @@ uint32_t ug_soundfont_user::increment_of(double ratio) {
     return static_cast<uint32_t>(step);
 }
 
+const sf_sample_header* ug_soundfont_user::stereo_partner(const sf_sample_header& sample) const {
+    // Many banks leave the link of every stereo sample at 0 and pan two mono zones instead:
+    // a link is believed only when it names a sample of the other side that is not in ROM.
+    constexpr uint16_t kSides = sf_sample_header::kLeft | sf_sample_header::kRight;
+    constexpr uint16_t kLayout = kSides | sf_sample_header::kMono;
+    const uint16_t side = sample.sample_type & kLayout;
+    if (side != sf_sample_header::kLeft && side != sf_sample_header::kRight) {
+        return nullptr;
+    }
+    const sf_sample_header* partner = bank_->GetSampleHeader(sample.sample_link);
+    if (!partner || partner == &sample || partner->is_rom() ||
+        (partner->sample_type & kLayout) != (kSides ^ side)) {
+        return nullptr;
+    }
+    return partner;
+}
+
 ug_soundfont_user::ZoneFound ug_soundfont_user::select_zone(int channel, int key, int velocity) {
     has_zone_ = false;
     sample_ = nullptr;
@@ -96,15 +113,9 @@ ug_soundfont_user::ZoneFound ug_soundfont_user::select_zone(int channel, int key
         sample_ = sample;
         return ZoneFound::rom_sample;
     }
-    const sf_sample_header* partner = nullptr;
-    if (!(sample->sample_type & sf_sample_header::kMono)) {
-        partner = bank_->GetSampleHeader(sample->sample_link);
-        if (partner && (sample->sample_type & sf_sample_header::kLeft)) {
-            std::swap(sample, partner);  // the rate and loops come from the right sample
-        }
-        if (partner && partner->is_rom()) {
-            partner = nullptr;
-        }
+    const sf_sample_header* partner = stereo_partner(*sample);
+    if (partner && (sample->sample_type & sf_sample_header::kLeft)) {
+        std::swap(sample, partner);  // the rate and loops come from the right sample
     }
     sample_ = sample;
     partner_ = partner;

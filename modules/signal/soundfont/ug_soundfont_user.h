@@ -32,6 +32,8 @@ public:
 
     // Finds the zone for (channel, key, velocity) and prepares its sample's positions.
     ZoneFound select_zone(int channel, int key, int velocity);
+    // The other side of a stereo sample, only when its link holds up; none plays it mono.
+    const sf_sample_header* stereo_partner(const sf_sample_header& sample) const;
     // The 8-tap kernel at a position and fraction; 0 outside the data.
     float interpolate(int64_t position, uint32_t fraction) const;
 

@@ -1,8 +1,5 @@
 #include "modules/signal/wave_file/ug_wave_out.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -15,7 +12,7 @@
 #include "engine/uplug.h"
 #include "engine/vl_audio_master.h"
 #include "modules/signal/wave_file/wave_file_locator.h"
-#include "modules/signal/wave_file/wave_file_names.h"
+#include "platform/recording_path.h"
 #include "platform/steady_clock.h"
 #include "platform/text_number.h"
 #include "platform/wav_format.h"
@@ -36,6 +33,8 @@ constexpr sample_time kSettlingSamples = 5;
 // A full page queue means the disk has fallen seconds behind: the audio thread waits for it in
 // steps of 1 ms, but not for ever.
 constexpr int kPageWaitSteps = 2000;
+// The RIFF size word counts the data and the 36 header bytes after it.
+constexpr sample_time kRiffSizeOverData = 36;
 
 // The file's format; the placeholder header is this format with no data, so a file whose real
 // header was never written still reads as a valid, empty WAV file.
@@ -102,6 +101,7 @@ int ug_wave_out::samples_per_flush() const {
 void ug_wave_out::open() {
     ug_base::open();
     engine_alive_ = true;
+    frames_left_ = 0;
     rate_at_open_hz_ = sample_rate();
     start_milliseconds_ = vl::steady_milliseconds();
     frame_count_.store(0, std::memory_order_release);
@@ -147,6 +147,11 @@ void ug_wave_out::start_timed_stop() {
     const double samples =
         std::isfinite(wanted) && wanted > 0.0 ? std::min(std::trunc(wanted), 9.0e15) : 0.0;
     const auto n = static_cast<sample_time>(samples);
+    // The take is exactly n frames, whatever blocks the host runs until the stop arrives; the
+    // 32-bit sizes of the header end it earlier.
+    const sample_time frame_bytes = channels_ * bits_per_sample_ / 8;
+    frames_left_ = std::min<sample_time>(
+        n, (std::numeric_limits<uint32_t>::max() - kRiffSizeOverData) / frame_bytes);
     if (mode_ == kModeNoAudio) {
         frame_count_.store(static_cast<uint32_t>(std::min<sample_time>(n, UINT32_MAX)),
                            std::memory_order_release);
@@ -155,32 +160,32 @@ void ug_wave_out::start_timed_stop() {
 }
 
 bool ug_wave_out::open_wave_file() {
-    const UPlug* name_plug = get_plug(kFileNamePlug);
-    if (name_plug != nullptr && name_plug->HasRealSource() && !is_confined_file_name(file_name_)) {
-        post_message(std::string(kNameOutsideDataFolder) + file_name_);
+    // Whatever the name's origin (the project, a panel text, a wire), a recording is written
+    // only inside the data folder and always as a .wav file.
+    std::string why;
+    const VlAudioMaster* master = audio_master();
+    if (!vl::recording_path(master != nullptr ? master->DataFolder() : std::string(), file_name_,
+                            kWaveExtension, path_, why)) {
+        post_message(why);
         request_engine_stop();
         return false;
     }
-    path_ = wave_path_for_writing(audio_master(), file_name_, kWaveExtension);
-    partial_path_ = path_ + ".part";
-    // Never through a link planted where the file is written; the finished file replaces
-    // whatever has its name only when the header is in place.
-    const int fd =
-        ::open(partial_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    file_ = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
-    if (file_ == nullptr) {
-        if (fd >= 0)
-            ::close(fd);
-        post_message(std::string(kOpenError) + path_);
+    if (!take_.open(path_, &why, vl::replacing_file::folder::make_when_missing)) {
+        post_message(std::string(kOpenError) + path_ + " (" + why + ")");
         request_engine_stop();
         return false;
     }
+    file_ = take_.stream();
     const auto placeholder =
         vl::make_wav_header(format_for(channels_, bits_per_sample_, sample_rate()), 0);
     if (std::fwrite(placeholder.data(), 1, placeholder.size(), file_) != placeholder.size() ||
         std::fflush(file_) != 0) {
+        // Nothing could be kept of this take: the last one stays as it was.
         post_message(kWriteError);
         request_engine_stop();
+        take_.abandon();
+        file_ = nullptr;
+        return false;
     }
     if (!pages_)
         pages_ = std::make_unique<wave_page_queue>(kQueuedPages);
@@ -271,19 +276,28 @@ void ug_wave_out::write_wave_header() {
 
     const vl::WavFormat format = format_for(channels_, bits_per_sample_, rate_at_open_hz_);
     const uint64_t data_bytes = uint64_t{frame_count()} * frame_bytes;
-    const uint32_t limit = std::numeric_limits<uint32_t>::max() - 36;
+    const auto limit =
+        static_cast<uint32_t>(std::numeric_limits<uint32_t>::max() - kRiffSizeOverData);
     const auto header =
         vl::make_wav_header(format, static_cast<uint32_t>(std::min<uint64_t>(data_bytes, limit)));
     const bool written = std::fflush(file_) == 0 && std::fseek(file_, 0, SEEK_SET) == 0 &&
                          std::fwrite(header.data(), 1, header.size(), file_) == header.size();
-    const bool closed = std::fclose(file_) == 0;
     file_ = nullptr;
-    if (!written || !closed) {
+    if (!written) {
+        take_.abandon();
         report(kHeaderError);
         request_engine_stop();
+        return;
     }
-    if (std::rename(partial_path_.c_str(), path_.c_str()) != 0) {
-        report(std::string(kOpenError) + path_);
+    // A run that recorded nothing (a resume and a suspend, a stop at once), or a take the disk
+    // did not take whole, keeps the last take.
+    if (frame_count() == 0 || write_failed_.load(std::memory_order_acquire)) {
+        take_.abandon();
+        return;
+    }
+    if (!take_.commit()) {
+        report(kHeaderError);
+        request_engine_stop();
         return;
     }
     if (play_wavefile_) {
@@ -347,7 +361,9 @@ void ug_wave_out::encode(int start_offset, int sample_count) {
     constexpr size_t kFrameBytes = kSampleBytes * (Stereo ? 2 : 1);
     // The timed flush empties the buffer at the sample it fills; this only guards memory.
     const size_t room = (kBufferBytes - write_position_) / kFrameBytes;
-    const size_t n = std::min(room, static_cast<size_t>(std::max(sample_count, 0)));
+    const size_t n = std::min({room, static_cast<size_t>(std::max(sample_count, 0)),
+                               static_cast<size_t>(std::max<sample_time>(frames_left_, 0))});
+    frames_left_ -= static_cast<sample_time>(n);
     uint8_t* out = buffer_.data() + write_position_;
     const float* left = left_ + start_offset;
     const float* right = right_ + start_offset;

@@ -20,6 +20,7 @@
 #include "modules/signal/wave_file/ug_soundcard_out_base.h"
 #include "modules/signal/wave_file/wave_file_worker.h"
 #include "modules/signal/wave_file/wave_page_queue.h"
+#include "platform/replacing_file.h"
 
 class ug_wave_out : public ug_soundcard_out_base {
 public:
@@ -115,9 +116,12 @@ private:
     int16_t format_in_use_ = kFormat16Bit;
     int32_t bits_per_sample_ = 16;
 
-    std::FILE* file_ = nullptr;
-    std::string path_;          // the file being written (the finished file's path)
-    std::string partial_path_;  // where it is written until the header is in place
+    // Frames this take may still hold (audio thread); the encoders stop at 0.
+    sample_time frames_left_ = 0;
+    // The take is written beside its target and replaces it only when it holds something.
+    vl::replacing_file take_;
+    std::FILE* file_ = nullptr;  // the take's stream while it is written
+    std::string path_;           // the finished file's path
     std::unique_ptr<wave_page_queue> pages_;
     bool attached_ = false;
     wave_file_member_job<ug_wave_out> job_{this, &ug_wave_out::service_files};

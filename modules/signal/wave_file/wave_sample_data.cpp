@@ -64,15 +64,22 @@ wave_load_result load_wave_file(RiffInput* input, std::string_view name) {
     vl::WavFormat& format = data->format;
     if (!vl::parse_wav_format(format_chunk, format) || data_offset < 0)
         return refused(kNotWave);
+    // A refused format says what it is and which file holds it.
+    const std::string layout = format.channels == 1 ? "mono"
+                               : format.channels == 2
+                                   ? "stereo"
+                                   : std::to_string(format.channels) + " channels";
+    const std::string which =
+        " (" + vl::describe_wav_format(format) + ", " + layout + ": " + std::string(name) + ")";
     if (format.channels > 2)
-        return refused(kMultichannel);
+        return refused(std::string(kMultichannel) + which);
     if (format.format_tag == vl::kWavFormatPcm && format.bits_per_sample != 8 &&
         format.bits_per_sample != 16)
-        return refused(kPcmBits);
+        return refused(std::string(kPcmBits) + which);
     if (format.format_tag != vl::kWavFormatPcm && format.format_tag != vl::kWavFormatFloat)
-        return refused(kPcmOrFloat);
+        return refused(std::string(kPcmOrFloat) + which);
     if (format.format_tag == vl::kWavFormatFloat && format.bits_per_sample != 32)
-        return refused(kFloatBits);
+        return refused(std::string(kFloatBits) + which);
     // No channel, or no rate: nothing could be played from it.
     if (format.channels == 0 || format.sample_rate == 0)
         return refused(kNotWave);
