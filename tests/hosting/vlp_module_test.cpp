@@ -480,4 +480,38 @@ TEST_F(VlpUnit, AVoiceCopyGetsAnInstanceOfItsOwnOrIsNotMade) {
     EXPECT_EQ(state_->closes, closes + 1) << "an instance that never opened is closed at the end";
 }
 
+// ---- the example library in examples/ ----------------------------------------------------------
+
+TEST(VlpExample, TheDoublerDoublesItsInput) {
+    vl::MessageSink::instance().set_echo(false);
+    const std::string path = std::string(VELOSTRUM_BINARY_DIR) + "/examples/vl_example_doubler.vlp";
+    std::unique_ptr<Module_Info> made =
+        Module_Info_Plugin::Make(path, "vl_example_doubler", "", 126);
+    ASSERT_NE(made, nullptr) << vl::MessageSink::instance().last();
+    auto& type = dynamic_cast<Module_Info_Plugin&>(*made);
+    EXPECT_EQ(type.IdString(), "example.doubler");
+    EXPECT_EQ(type.Name(), "Doubler");
+    EXPECT_EQ(type.UnitFlags(), UGF_POLYPHONIC);
+    ASSERT_EQ(type.Pins().size(), 3u);
+    EXPECT_EQ(type.Pins()[2].Name(), "Gain");
+
+    Rig rig(64);
+    std::unique_ptr<ug_base> unit = type.CreateDspObject();
+    ASSERT_NE(unit, nullptr);
+    unit->set_audio_master(&rig.master());
+    unit->create_plugs_from_pins();
+    ug_base* doubler = rig.adopt(std::move(unit));
+    auto* source = rig.add<test_source>();
+    source->stream_at(0, 1.0f);
+    auto* recorder = rig.add<test_recorder>();
+    Rig::wire(source, 0, doubler, 0);
+    Rig::wire(doubler, 1, recorder, 0);
+    rig.start();
+    rig.run(128);
+    ASSERT_GE(recorder->samples_.size(), 128u);
+    for (size_t i = 0; i < 128; ++i)
+        ASSERT_FLOAT_EQ(recorder->samples_[i], 2.0f * static_cast<float>(i + 1)) << i;
+    vl::MessageSink::instance().set_echo(true);
+}
+
 }  // namespace
