@@ -46,16 +46,6 @@ bool buffer_text(const std::array<char, VLP_TEXT_BUFFER_SIZE>& buffer, std::stri
     return true;
 }
 
-bool read_info_text(const char* text, std::string& out) {
-    if (text == nullptr)
-        return false;
-    const size_t length = strnlen(text, ug_plugin::kMaxPinText);
-    if (length == ug_plugin::kMaxPinText)
-        return false;
-    out.assign(text, length);
-    return true;
-}
-
 // The same plugs in the same order: what a module of the type was made with.
 bool same_pins(const std::vector<InterfaceObject>& a, const std::vector<InterfaceObject>& b) {
     if (a.size() != b.size())
@@ -190,8 +180,9 @@ bool Module_Info_Plugin::ReadInformation(ug_plugin& unit) {
     descriptor->dispatcher(descriptor, VLP_OP_GET_INFO, 0, 0, &info, 0.0f);
     std::string name, id, description;
     if (info.id != nullptr) {
-        if (!read_info_text(info.id, id) || id.empty() || !read_info_text(info.name, name) ||
-            !read_info_text(info.description, description)) {
+        if (!ug_plugin::read_library_text(info.id, id) || id.empty() ||
+            !ug_plugin::read_library_text(info.name, name) ||
+            !ug_plugin::read_library_text(info.description, description)) {
             Refuse("it answers nonsense: its information has a missing, empty or endless text");
             return false;
         }

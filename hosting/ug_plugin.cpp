@@ -23,22 +23,21 @@ constexpr uint32_t kUnbindablePinFlags = IO_AUTODUPLICATE | IO_DYNAMIC | IO_INPU
 constexpr uint32_t kPlaceholderPinFlags = IO_RENAME | IO_DYNAMIC;
 constexpr int kTakePendingValues = 1;  // notification code: values set on the GUI side wait
 
-// A text the library hands over: false when it is null or has no end within the limit.
-bool read_library_text(const char* text, std::string& out) {
-    if (text == nullptr)
-        return false;
-    const size_t length = strnlen(text, ug_plugin::kMaxPinText);
-    if (length == ug_plugin::kMaxPinText)
-        return false;
-    out.assign(text, length);
-    return true;
-}
-
 std::string pin_problem(int pin, std::string_view what) {
     return "pin " + vl::format_int(pin) + " " + std::string(what);
 }
 
 }  // namespace
+
+bool ug_plugin::read_library_text(const char* text, std::string& out) {
+    if (text == nullptr)
+        return false;
+    const size_t length = strnlen(text, kMaxPinText);
+    if (length == kMaxPinText)
+        return false;
+    out.assign(text, length);
+    return true;
+}
 
 void ug_plugin::TextPin::Take(std::string_view value) {
     const size_t length = std::min<size_t>(value.size(), VLP_TEXT_COPY_LIMIT);

@@ -71,6 +71,10 @@ public:
     bool read_pins(std::string& problem);
     const std::vector<InterfaceObject>& pins() const { return pins_; }
 
+    // A text the library hands over, read up to kMaxPinText characters: false when it is null
+    // or has no end within them.
+    static bool read_library_text(const char* text, std::string& out);
+
     // ---- what the instance asks of the host (vlp_format.h, VLP_HOST_*) -------------------------
     intptr_t on_host_request(int32_t opcode, int32_t index, intptr_t value, void* ptr, float opt);
 

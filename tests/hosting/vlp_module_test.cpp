@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/container_test_units.h"
 #include "engine/test_units.h"
 #include "engine/ug_lookup_list.h"
 #include "engine/uplug.h"
@@ -478,6 +479,79 @@ TEST_F(VlpUnit, AVoiceCopyGetsAnInstanceOfItsOwnOrIsNotMade) {
     const int closes = state_->closes;
     copy.reset();
     EXPECT_EQ(state_->closes, closes + 1) << "an instance that never opened is closed at the end";
+}
+
+// The library's unit in place of the oscillator of the usual polyphonic patch:
+// root: midi -> [synth: note source -Pitch-> the library's unit] -> sink.
+ug_base* put_into_voice(container_test::poly_rig& rig, const Module_Info_Plugin& type) {
+    ug_base* osc = rig.osc_;
+    std::unique_ptr<ug_base> made = type.CreateDspObject();
+    if (!made)
+        return nullptr;
+    made->set_audio_master(&rig.master_);
+    made->create_plugs_from_pins();
+    ug_base* unit = rig.synth_->adopt_unit(std::move(made));
+    UPlug* pitch_source = osc->get_plug(0)->connectors().front()->from;
+    UPlug* audio_inner = osc->get_plug(1)->connectors().front()->to;
+    connector::disconnect(osc->get_plug(0)->connectors().front());
+    connector::disconnect(osc->get_plug(1)->connectors().front());
+    ug_base::connect_plugs(pitch_source, unit->get_plug(0));
+    ug_base::connect_plugs(unit->get_plug(1), audio_inner);
+    return unit;
+}
+
+int bound_units_in(container_test::poly_rig& rig, int voice) {
+    int count = 0;
+    for (const std::unique_ptr<ug_base>& member : rig.voice(voice).units())
+        count += dynamic_cast<ug_plugin*>(member.get()) != nullptr ? 1 : 0;
+    return count;
+}
+
+TEST_F(VlpLibrary, EveryVoiceOfAPolyphonicContainerRunsAnInstanceOfItsOwn) {
+    reset_(kVlpTestPolyphonic);
+    const std::unique_ptr<Module_Info_Plugin> type = MakeType();
+    ASSERT_NE(type, nullptr);
+    constexpr int kVoices = 4;
+    container_test::poly_rig rig(kVoices);
+    ASSERT_NE(put_into_voice(rig, *type), nullptr);
+    const int mains = state_->mains;
+    rig.start();
+    EXPECT_EQ(state_->mains, mains + kVoices - 1) << "a new instance for each voice copy";
+    std::vector<VlpDescriptor*> seen;
+    for (int v = 0; v < kVoices; ++v) {
+        for (const std::unique_ptr<ug_base>& member : rig.voice(v).units()) {
+            if (auto* bound = dynamic_cast<ug_plugin*>(member.get())) {
+                ASSERT_NE(bound->descriptor(), nullptr);
+                EXPECT_EQ(bound->descriptor()->host, bound);
+                EXPECT_TRUE(bound->is_open());
+                seen.push_back(bound->descriptor());
+            }
+        }
+    }
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kVoices));
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(state_->opens, kVoices);
+    rig.note_on(10, 69);
+    rig.run_past(200);
+    EXPECT_GT(state_->process_calls, 0);
+}
+
+TEST_F(VlpLibrary, AVoiceWhoseInstanceIsRefusedGoesWithoutTheUnit) {
+    reset_(kVlpTestPolyphonic);
+    const std::unique_ptr<Module_Info_Plugin> type = MakeType();
+    ASSERT_NE(type, nullptr);
+    container_test::poly_rig rig(3);
+    ASSERT_NE(put_into_voice(rig, *type), nullptr);
+    state_->mode = kVlpTestNoInstance;
+    rig.start();
+    EXPECT_EQ(bound_units_in(rig, 0), 1);
+    EXPECT_EQ(bound_units_in(rig, 1), 0);
+    EXPECT_EQ(bound_units_in(rig, 2), 0);
+    rig.note_on(10, 69);
+    rig.note_on(20, 72);
+    rig.run_past(200);
+    EXPECT_GT(state_->process_calls, 0);
 }
 
 // ---- the example library in examples/ ----------------------------------------------------------
