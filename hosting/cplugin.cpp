@@ -34,6 +34,11 @@ bool CPlugin::IsGeneric() const {
     return type != nullptr && type->NumericId() == kGenericRow;
 }
 
+void CPlugin::ShowHelp() {
+    if (const Module_Info* type = Type())
+        vl::post_message(type->NoteText());
+}
+
 bool CPlugin::IsDisabled() const {
     return IsGeneric() || CUG::IsDisabled();
 }

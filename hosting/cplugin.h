@@ -27,6 +27,8 @@ public:
     void Serialize(vl::Archive& ar) override;
     // A module of the generic type has no unit: it is left out of the engine like a disabled one.
     bool IsDisabled() const override;
+    // Shows the type's description.
+    void ShowHelp() override;
     std::unique_ptr<ug_base> CreateUnit(VlAudioMaster* master) override;
 
     // A module whose library is missing names its plug-in in its record as if it were there,

@@ -109,7 +109,9 @@ bool Module_Info_Plugin::LoadDll() const {
 }
 
 void Module_Info_Plugin::FreeDll() const {
-    if (module_ != nullptr) {
+    // The registry serves every plug-in instance of the process: a unit of another one may
+    // still run the library's code.
+    if (module_ != nullptr && Plugin_Wrapper_List2::instance().CountOfType(this) == 0) {
         dlclose(module_);
         module_ = nullptr;
     }
@@ -229,5 +231,9 @@ bool Module_Info_Plugin::QueryPlugin() {
 
 bool Module_Info_Plugin::Reload() {
     FreeDll();
+    if (IsLoaded()) {
+        Refuse("it is in use: its modules must leave the engine before it is loaded again");
+        return false;
+    }
     return QueryPlugin();
 }

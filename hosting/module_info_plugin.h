@@ -43,8 +43,10 @@ public:
     // Asks the library for its texts and pins through a temporary unit. False, with the
     // message shown, when it cannot run or answers nonsense; the type then has no pins.
     bool QueryPlugin();
-    // Frees the library and queries it again (it stays loaded).
+    // Frees the library and queries it again (it stays loaded); refused while units of the
+    // type exist.
     bool Reload();
+    // Frees the library unless units of the type still run it.
     void FreeDll() const;
     bool IsLoaded() const { return module_ != nullptr; }
 

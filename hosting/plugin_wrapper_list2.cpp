@@ -26,6 +26,12 @@ bool Plugin_Wrapper_List2::Contains(const ug_plugin* unit) const {
     return std::find(units_.begin(), units_.end(), unit) != units_.end();
 }
 
+size_t Plugin_Wrapper_List2::CountOfType(const Module_Info_Plugin* type) const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<size_t>(std::count_if(
+        units_.begin(), units_.end(), [type](ug_plugin* unit) { return unit->type() == type; }));
+}
+
 size_t Plugin_Wrapper_List2::Count() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return units_.size();

@@ -13,6 +13,7 @@
 
 #include "hosting/vlp_format.h"
 
+class Module_Info_Plugin;
 class ug_plugin;
 
 class Plugin_Wrapper_List2 {
@@ -23,6 +24,8 @@ public:
     // Removes this unit (not simply the last one); nothing when it is not listed.
     void RemoveUnit(ug_plugin* unit);
     bool Contains(const ug_plugin* unit) const;
+    // Units bound through that type: its library must stay loaded while there are any.
+    size_t CountOfType(const Module_Info_Plugin* type) const;
     size_t Count() const;
 
     // Any thread: the unit that answers, or 0 when none does.

@@ -554,6 +554,24 @@ TEST_F(VlpLibrary, AVoiceWhoseInstanceIsRefusedGoesWithoutTheUnit) {
     EXPECT_GT(state_->process_calls, 0);
 }
 
+TEST_F(VlpLibrary, ReloadingAsksTheLibraryAgainButNotWhileItsUnitsRun) {
+    const std::unique_ptr<Module_Info_Plugin> type = MakeType();
+    ASSERT_NE(type, nullptr);
+    std::unique_ptr<ug_base> unit = type->CreateDspObject();
+    ASSERT_NE(unit, nullptr);
+    EXPECT_TRUE(type->IsLoaded());
+    EXPECT_FALSE(type->Reload());
+    EXPECT_NE(vl::MessageSink::instance().last().find("it is in use"), std::string::npos);
+    EXPECT_TRUE(type->IsLoaded()) << "the unit still runs the library's code";
+    unit.reset();
+    const int mains = state_->mains;
+    EXPECT_TRUE(type->Reload());
+    EXPECT_EQ(state_->mains, mains + 1);
+    EXPECT_TRUE(type->IsLoaded());
+    EXPECT_EQ(type->IdString(), "vlp.test.gain");
+    EXPECT_EQ(type->Pins().size(), 6u);
+}
+
 // ---- the example library in examples/ ----------------------------------------------------------
 
 TEST(VlpExample, TheDoublerDoublesItsInput) {

@@ -146,6 +146,8 @@ TEST_F(ModuleFolders, ALibraryAProjectCarriesIsWrittenOutAndBecomesAType) {
     const std::unique_ptr<CPlugin> loaded = Read(Store(*module, *registry), *registry);
     EXPECT_EQ(loaded->Type(), registry->TypeAtPosition(built_in));
     EXPECT_TRUE(vl::MessageSink::instance().messages().empty());
+    loaded->ShowHelp();
+    EXPECT_EQ(vl::MessageSink::instance().last(), "Signal Out is Signal In times Gain");
 }
 
 TEST_F(ModuleFolders, AModuleOfA32BitLibraryKeepsItsIdPlugsAndDataUnchanged) {
