@@ -194,7 +194,8 @@ TEST_F(VlpLibrary, TheTypeTakesItsTextsFlagsAndPinsFromTheLibraryAndUnloadsIt) {
                             {"Gain", DR_IN, DT_FLOAT, 0},
                             {"MIDI In", DR_IN, DT_MIDI, 0},
                             {"MIDI Out", DR_OUT, DT_MIDI, 0},
-                            {"Label", DR_IN, DT_TEXT, 0}};
+                            {"Label", DR_IN, DT_TEXT, 0},
+                            {"MIDI In 2", DR_IN, DT_MIDI, 0}};
     ASSERT_EQ(type->Pins().size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         const InterfaceObject& pin = type->Pins()[i];
@@ -207,6 +208,7 @@ TEST_F(VlpLibrary, TheTypeTakesItsTextsFlagsAndPinsFromTheLibraryAndUnloadsIt) {
     EXPECT_EQ(type->Pins()[2].DefaultText(), "2");
     // One instance was asked, from inside "main" too, and closed again.
     EXPECT_EQ(state_->mains, 1);
+    EXPECT_EQ(state_->answered_in_main, 1) << "by the unit being bound";
     EXPECT_EQ(state_->closes, 1);
     EXPECT_EQ(state_->opens, 0);
     EXPECT_EQ(Plugin_Wrapper_List2::instance().Count(), 0u);
@@ -286,7 +288,7 @@ TEST_F(VlpLibrary, LibrariesOfOtherMachinesAreRefusedWithTheReasonUnloaded) {
 }
 
 // A unit of the type in a headless engine: a ramp into "Signal In", a recorder on "Signal Out",
-// a value source on "Gain" and "Label", MIDI in and out.
+// a value source on "Gain" and "Label", MIDI into both MIDI inputs and out of "MIDI Out".
 class VlpUnit : public VlpLibrary {
 protected:
     void Build(int host_block = 64) {
@@ -309,6 +311,8 @@ protected:
         Rig::wire(values_, 4, unit_, 5);  // "Text" to "Label"
         midi_in_ = rig_->add<test_midi_source>();
         Rig::wire(midi_in_, 0, unit_, 3);
+        second_midi_in_ = rig_->add<test_midi_source>();
+        Rig::wire(second_midi_in_, 0, unit_, 6);
         midi_out_ = rig_->add<test_midi_sink>();
         Rig::wire(unit_, 4, midi_out_, 0);
     }
@@ -327,6 +331,7 @@ protected:
     test_recorder* recorder_ = nullptr;
     test_value_source* values_ = nullptr;
     test_midi_source* midi_in_ = nullptr;
+    test_midi_source* second_midi_in_ = nullptr;
     test_midi_sink* midi_out_ = nullptr;
 };
 
@@ -397,9 +402,14 @@ TEST_F(VlpUnit, MidiGoesInAsEventsAndComesBackOnTheOutputAtItsTime) {
     ASSERT_EQ(midi.size(), 1u);
     EXPECT_EQ(midi[0].time, 70u);
     EXPECT_EQ(static_cast<uint32_t>(midi[0].value), note_on);
-    EXPECT_EQ(midi[0].extra, 0) << "the only MIDI input";
+    EXPECT_EQ(midi[0].extra, 1) << "the first of two MIDI inputs, counted from the last";
     rig_->run(64);
     EXPECT_EQ(EventsOfType(UET_MIDI).size(), 2u);
+    second_midi_in_->ring_.push(200, note_on);
+    second_midi_in_->get_plug(0)->WakeDownstream();
+    rig_->run(64);
+    ASSERT_EQ(EventsOfType(UET_MIDI).size(), 3u);
+    EXPECT_EQ(EventsOfType(UET_MIDI)[2].extra, 0) << "the second MIDI input";
     ASSERT_GE(midi_out_->received_.size(), 1u);
     EXPECT_EQ(midi_out_->received_[0].first, 70);
     EXPECT_EQ(midi_out_->received_[0].second, note_on + (7u << 8));
@@ -410,7 +420,7 @@ TEST_F(VlpUnit, HostRequestsAnswerOnlyForPlugsOfTheirKind) {
     rig_->start();
     rig_->run(64);
     const auto at = [](sample_time t) { return reinterpret_cast<void*>(static_cast<intptr_t>(t)); };
-    EXPECT_EQ(unit_->on_host_request(VLP_HOST_PLUG_COUNT, 0, 0, nullptr, 0), 6);
+    EXPECT_EQ(unit_->on_host_request(VLP_HOST_PLUG_COUNT, 0, 0, nullptr, 0), 7);
     EXPECT_EQ(unit_->on_host_request(VLP_HOST_AUDIO_INPUTS, 0, 0, nullptr, 0), 1);
     EXPECT_EQ(unit_->on_host_request(VLP_HOST_AUDIO_OUTPUTS, 0, 0, nullptr, 0), 1);
     EXPECT_EQ(unit_->on_host_request(VLP_HOST_CLOCK, 0, 0, nullptr, 0), 64);
@@ -419,7 +429,7 @@ TEST_F(VlpUnit, HostRequestsAnswerOnlyForPlugsOfTheirKind) {
               reinterpret_cast<intptr_t>(unit_->get_plug(1)->GetSamples()));
     // Each request on a plug of another kind, or on none, answers 0 and changes nothing.
     EXPECT_EQ(unit_->on_host_request(VLP_HOST_SAMPLES, 4, 0, nullptr, 0), 0);
-    EXPECT_EQ(unit_->on_host_request(VLP_HOST_SAMPLES, 6, 0, nullptr, 0), 0);
+    EXPECT_EQ(unit_->on_host_request(VLP_HOST_SAMPLES, 7, 0, nullptr, 0), 0);
     EXPECT_EQ(unit_->on_host_request(VLP_HOST_HAS_SOURCE, -1, 0, nullptr, 0), 0);
     const int64_t written = midi_out_->received_.size();
     EXPECT_EQ(unit_->on_host_request(VLP_HOST_MIDI_OUT, 1, 0x90, at(64), 0), 0);
@@ -458,7 +468,7 @@ TEST_F(VlpUnit, AVoiceCopyGetsAnInstanceOfItsOwnOrIsNotMade) {
     EXPECT_EQ(state_->mains, mains + 1);
     EXPECT_NE(voice->descriptor(), unit_->descriptor());
     EXPECT_EQ(voice->descriptor()->host, voice);
-    EXPECT_EQ(voice->plug_count(), 6);
+    EXPECT_EQ(voice->plug_count(), 7);
     EXPECT_TRUE(voice->has_flag(UGF_POLYPHONIC | UGF_CLONE));
     VlpDescriptor* next = nullptr;
     EXPECT_EQ(unit_->on_host_request(VLP_HOST_NEXT_CLONE, 0, 0, &next, 0), 1);
@@ -569,7 +579,7 @@ TEST_F(VlpLibrary, ReloadingAsksTheLibraryAgainButNotWhileItsUnitsRun) {
     EXPECT_EQ(state_->mains, mains + 1);
     EXPECT_TRUE(type->IsLoaded());
     EXPECT_EQ(type->IdString(), "vlp.test.gain");
-    EXPECT_EQ(type->Pins().size(), 6u);
+    EXPECT_EQ(type->Pins().size(), 7u);
 }
 
 // ---- the example library in examples/ ----------------------------------------------------------

@@ -140,7 +140,7 @@ TEST_F(ModuleFolders, ALibraryAProjectCarriesIsWrittenOutAndBecomesAType) {
     auto* module = dynamic_cast<CPlugin*>(made.get());
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->GetPluginId(), "vlp.test.gain");
-    ASSERT_EQ(module->PlugCount(), 6);
+    ASSERT_EQ(module->PlugCount(), 7);
     EXPECT_EQ(module->PlugAt(2)->get_name(), "Gain");
     EXPECT_FALSE(module->IsDisabled());
     const std::unique_ptr<CPlugin> loaded = Read(Store(*module, *registry), *registry);
@@ -182,7 +182,7 @@ TEST_F(ModuleFolders, AModuleOfA32BitLibraryKeepsItsIdPlugsAndDataUnchanged) {
     EXPECT_EQ(loaded->GetPluginId(), "vlp.test.gain");
     EXPECT_EQ(loaded->Type()->TypeId(), "Plugin");
     EXPECT_TRUE(loaded->IsDisabled());
-    ASSERT_EQ(loaded->PlugCount(), 6);
+    ASSERT_EQ(loaded->PlugCount(), 7);
     EXPECT_EQ(loaded->PlugAt(2)->ValueText(), "0.75");
     EXPECT_EQ(loaded->PlugAt(5)->ValueText(), "a label");
     EXPECT_EQ(Store(*loaded, *registry), saved);

@@ -1,8 +1,8 @@
 // The module library the hosting and plug-in tests load: "Signal Out" is "Signal In" times
-// "Gain" (2 unless set), every MIDI message on "MIDI In" leaves "MIDI Out" a fifth higher with
-// the same time, and "Label" is a text input. Everything the host sends is written down in a
-// state record the tests read through the export vlp_test_state; vlp_test_set_mode makes the
-// library answer as faulty libraries do.
+// "Gain" (2 unless set), every MIDI message on "MIDI In" and "MIDI In 2" leaves "MIDI Out" a
+// fifth higher with the same time, and "Label" is a text input. Everything the host sends is
+// written down in a state record the tests read through the export vlp_test_state;
+// vlp_test_set_mode makes the library answer as faulty libraries do.
 #include <cstdint>
 #include <cstring>
 
@@ -25,13 +25,14 @@ struct Instance {
     int number = 0;
 };
 
-constexpr int kPins = 6;
+constexpr int kPins = 7;
 constexpr int kPinSignalIn = 0;
 constexpr int kPinSignalOut = 1;
 constexpr int kPinGain = 2;
 constexpr int kPinMidiIn = 3;
 constexpr int kPinMidiOut = 4;
 constexpr int kPinLabel = 5;
+constexpr int kPinSecondMidiIn = 6;
 constexpr uint32_t kFifth = 7 << 8;
 
 Instance* instance_of(VlpDescriptor* descriptor) {
@@ -67,6 +68,9 @@ int32_t describe_pin(Instance& self, int32_t index, VlpPinRecord& pin) {
             break;
         case kPinLabel:
             pin = {&self.label, VLP_DR_IN, VLP_DT_TEXT, "Label", "", "", 0, 0};
+            break;
+        case kPinSecondMidiIn:
+            pin = {nullptr, VLP_DR_IN, VLP_DT_MIDI, "MIDI In 2", "", "", 0, 0};
             break;
         default:
             pin = {&self.gain, VLP_DR_IN, VLP_DT_FLOAT, "Extra", "0", "", 0, 0};
@@ -166,8 +170,9 @@ VlpDescriptor* entry(VlpHostCallback host) {
     if (g_state.mode == kVlpTestNoInstance)
         return nullptr;
     // Asked from inside "main", before the descriptor exists: the unit being bound answers.
-    g_state.plugs_seen_in_main =
-        static_cast<int32_t>(host(nullptr, VLP_HOST_PLUG_COUNT, 0, 0, nullptr, 0.0f));
+    VlpDescriptor* primary = nullptr;
+    g_state.answered_in_main =
+        static_cast<int32_t>(host(nullptr, VLP_HOST_PRIMARY, 0, 0, &primary, 0.0f));
     if (g_state.mode == kVlpTestWrongMagic)
         return &g_foreign;
     auto* self = new Instance{};

@@ -34,7 +34,7 @@ struct VlpTestState {
     int32_t process_calls = 0;
     int32_t last_offset = -1;
     int32_t last_frames = 0;
-    int32_t plugs_seen_in_main = -1;
+    int32_t answered_in_main = -1;  // a request made from inside "main"
     float last_gain = 0.0f;
     char last_label[64] = {};
     VlpDescriptor* last_descriptor = nullptr;
