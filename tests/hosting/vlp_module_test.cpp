@@ -284,6 +284,14 @@ TEST_F(VlpLibrary, LibrariesOfOtherMachinesAreRefusedWithTheReasonUnloaded) {
                   std::vector<std::string>{"Can't load VL Plugin(" + std::string(c.reason) +
                                            "). (" + path + ")."});
     }
+    // A header that claims x86_64 over nothing: the loader's own words say why.
+    const std::string broken = scratch.Path("Broken.vlp");
+    vl::test::write_file(broken, elf_header(2, 62));
+    vl::MessageSink::instance().clear();
+    EXPECT_EQ(MakeType(broken), nullptr);
+    const std::string message = vl::MessageSink::instance().last();
+    EXPECT_EQ(message.rfind("Can't load VL Plugin(", 0), 0u) << message;
+    EXPECT_NE(message.find("). (" + broken + ")."), std::string::npos) << message;
     EXPECT_EQ(state_->mains, 0);
 }
 
