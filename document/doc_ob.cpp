@@ -68,7 +68,7 @@ void CDocOb::Serialize(vl::Archive& ar) {
         }
         if (lookup == nullptr)
             throw std::logic_error("Writing a document object needs the module registry");
-        ar.write_text(lookup->IdText(*module_type_));
+        ar.write_text(StoredTypeId(*lookup));
         return;
     }
 
@@ -87,6 +87,8 @@ void CDocOb::Serialize(vl::Archive& ar) {
         const std::string id = ar.read_text();
         const int index = lookup != nullptr ? lookup->IndexOfIdText(id) : -1;
         type = index >= 0 ? lookup->TypeAt(index) : nullptr;
+        if (type == nullptr && lookup != nullptr)
+            type = TypeForUnknownId(id, *lookup);
         if (type == nullptr) {
             throw vl::ArchiveError(vl::ArchiveErrorKind::unknown_module_type,
                                    "Unknown module type \"" + printable(id) + "\"");
@@ -98,6 +100,10 @@ void CDocOb::Serialize(vl::Archive& ar) {
             ar.classes() != nullptr ? ar.classes()->find("CContainer") : nullptr;
         ar.drop(ar.read_object(container != nullptr ? *container : vl::CObject::archive_class()));
     }
+}
+
+std::string CDocOb::StoredTypeId(ModuleTypeLookup& lookup) const {
+    return lookup.IdText(*module_type_);
 }
 
 ProjectDocument* CDocOb::GetDocument() {

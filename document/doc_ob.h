@@ -126,6 +126,13 @@ public:
     // wires at the tail.
     virtual void ReattachChild(CDocOb*) {}
 
+    // ---- Archive hooks: the module type a record names ------------------------------------
+    // The type id text written into the object's record: its type's id text by default.
+    virtual std::string StoredTypeId(ModuleTypeLookup& lookup) const;
+    // The type for a record that names an id no registered type has; none (the default) makes
+    // the record unreadable.
+    virtual Module_Info* TypeForUnknownId(std::string_view, ModuleTypeLookup&) { return nullptr; }
+
     // ---- HasParameters ---------------------------------------------------------------------
     // Plain document objects have no parameters.
     std::unique_ptr<GenericIterator<generic_parameter>> CreateParameterIterator() override;

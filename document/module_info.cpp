@@ -45,7 +45,12 @@ std::unique_ptr<ug_base> Module_Info::CreateDspObject() const {
 std::string Module_Info::Name() const {
     if (name_string_id_ != 0)
         return load_resource_string(name_string_id_);
-    return type_id_;
+    return display_name_.empty() ? type_id_ : display_name_;
+}
+
+void Module_Info::SetDisplayTexts(std::string name, std::string note) {
+    display_name_ = std::move(name);
+    note_text_ = std::move(note);
 }
 
 std::string Module_Info::GroupName() const {

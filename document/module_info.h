@@ -55,7 +55,8 @@ public:
     // for a type whose unit class is not built yet.
     virtual std::unique_ptr<ug_base> CreateDspObject() const;
 
-    // The string-table text of the name string (empty when the table lacks it), else the type id.
+    // The string-table text of the name string (empty when the table lacks it), else the display
+    // name a module library gave, else the type id.
     std::string Name() const;
     // The string-table text of the group string, else the group text.
     std::string GroupName() const;
@@ -91,6 +92,12 @@ public:
     uint32_t NameStringId() const { return name_string_id_; }
     uint32_t GroupStringId() const { return group_string_id_; }
 
+protected:
+    // For types that learn their pins and texts from elsewhere than the module table (module
+    // libraries): a display name in place of the type id, and the note text.
+    std::vector<InterfaceObject>& MutablePins() { return pins_; }
+    void SetDisplayTexts(std::string name, std::string note);
+
 private:
     DspCreator dsp_creator_;
     bool unit_runs_;
@@ -102,6 +109,7 @@ private:
     std::vector<InterfaceObject> pins_;
     std::string group_text_;
     std::string type_id_;
+    std::string display_name_;
     std::string note_text_;
     std::string unit_class_;
 };

@@ -1,6 +1,8 @@
 #include "document/module_registry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -40,6 +42,13 @@ std::string forward_slashes(std::string path) {
             c = '/';
     }
     return path;
+}
+
+// One spelling per file, so that a library reached by two paths is recognised.
+std::string same_file_key(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    return error ? path : canonical.string();
 }
 
 Module_Registry* g_registry = nullptr;
@@ -279,9 +288,41 @@ void Module_Registry::AddFile(const std::string& relative_folder, const std::str
     if (extension == "vl1" || is_plugin_library(extension)) {
         file_list_.push_back(relative_folder + "\\" + file_name);
     } else if (extension == "vlp" && plugin_factory_) {
+        // A library found in the folders and extracted there again from the project is one type.
+        const std::string canonical = same_file_key(full_path);
+        if (std::find(module_library_paths_.begin(), module_library_paths_.end(), canonical) !=
+            module_library_paths_.end())
+            return;
+        module_library_paths_.push_back(canonical);
         std::unique_ptr<Module_Info> type = plugin_factory_(
             full_path, vl::strip_extension(file_name), relative_folder, TypeCount());
         if (type)
             types_.push_back(std::move(type));
+    }
+}
+
+void Module_Registry::ScanModuleFolders() {
+    const std::string& folder = FileType("dll").default_folder;
+    if (!plugin_factory_ || folder.empty())
+        return;
+    std::error_code error;
+    const std::filesystem::path root(folder);
+    if (!std::filesystem::is_directory(root, error))
+        return;
+    std::vector<std::filesystem::path> found;
+    const auto options = std::filesystem::directory_options::skip_permission_denied;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, options, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file(error) &&
+            vl::lower_case_extension(it->path().filename().string()) == "vlp")
+            found.push_back(it->path());
+    }
+    // The same types in the same order whatever order the file system lists them in.
+    std::sort(found.begin(), found.end());
+    for (const std::filesystem::path& path : found) {
+        std::string relative = path.parent_path().lexically_relative(root).generic_string();
+        if (relative == ".")
+            relative.clear();
+        AddFile(relative, path.filename().string(), path.string());
     }
 }

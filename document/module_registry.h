@@ -103,9 +103,13 @@ public:
     // other files stay for OpenFile.
     void AdoptEmbeddedFiles(std::vector<std::unique_ptr<imbedded_file>> files);
     // Records a found or extracted file: project files ("vl1") and plug-in libraries ("dll",
-    // "so") join the insert-menu file list as "folder\name"; a "vlp" library becomes a type.
+    // "so") join the insert-menu file list as "folder\name"; a "vlp" library becomes a type
+    // (once per path).
     void AddFile(const std::string& relative_folder, const std::string& file_name,
                  const std::string& full_path);
+    // The module libraries ("vlp") in the data folder and the folders below it become types,
+    // each with its folder below the data folder as group text. Nothing without a factory.
+    void ScanModuleFolders();
     const std::vector<std::string>& FileList() const { return file_list_; }
     const std::vector<std::unique_ptr<imbedded_file>>& EmbeddedFiles() const { return embedded_; }
 
@@ -135,4 +139,5 @@ private:
     std::vector<std::unique_ptr<imbedded_file>> embedded_;
     std::string data_folder_;
     PluginTypeFactory plugin_factory_;
+    std::vector<std::string> module_library_paths_;
 };

@@ -423,6 +423,9 @@ Voice* ug_container::copy_voice_zero() {
     pairs.reserve(originals.size());
     for (ug_base* original : originals) {
         std::unique_ptr<ug_base> copy = original->clone(lookup);
+        if (!copy) {
+            continue;  // a unit that cannot be copied (its library refused) has no voice copy
+        }
         copy->set_polyphonic(true);
         if (auto* watcher = dynamic_cast<ug_voice_watcher*>(copy.get())) {
             watcher->watch_voice(voice);
@@ -448,6 +451,9 @@ std::unique_ptr<ug_base> ug_container::clone(CUGLookupList& lookup) {
             continue;
         }
         std::unique_ptr<ug_base> inner = unit->clone(lookup);
+        if (!inner) {
+            continue;
+        }
         inner->set_polyphonic(true);
         lookup.Add(unit, inner.get());
         box->adopt_into(box->voices_.front().get(), std::move(inner));

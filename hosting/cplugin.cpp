@@ -34,6 +34,11 @@ bool CPlugin::IsGeneric() const {
     return type != nullptr && type->NumericId() == kGenericRow;
 }
 
+void CPlugin::ShowHelp() {
+    if (const Module_Info* type = Type())
+        vl::post_message(type->NoteText());
+}
+
 bool CPlugin::IsDisabled() const {
     return IsGeneric() || CUG::IsDisabled();
 }
@@ -54,4 +59,14 @@ void CPlugin::LoadPlugin(const std::string& id, ModuleTypeLookup* types) {
     }
     SetModuleType(types->TypeAt(types->IndexOfIdText("BI" + std::to_string(kGenericRow))));
     vl::post_message("Can't load VL Plugin. >" + id);
+}
+
+std::string CPlugin::StoredTypeId(ModuleTypeLookup& lookup) const {
+    if (IsGeneric() && !plugin_id_.empty())
+        return plugin_id_;
+    return CUG::StoredTypeId(lookup);
+}
+
+Module_Info* CPlugin::TypeForUnknownId(std::string_view, ModuleTypeLookup& lookup) {
+    return lookup.TypeAt(lookup.IndexOfIdText("BI" + std::to_string(kGenericRow)));
 }

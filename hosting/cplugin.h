@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "document/cug.h"
 #include "engine/ug_base.h"
@@ -26,7 +27,15 @@ public:
     void Serialize(vl::Archive& ar) override;
     // A module of the generic type has no unit: it is left out of the engine like a disabled one.
     bool IsDisabled() const override;
+    // Shows the type's description.
+    void ShowHelp() override;
     std::unique_ptr<ug_base> CreateUnit(VlAudioMaster* master) override;
+
+    // A module whose library is missing names its plug-in in its record as if it were there,
+    // and a record that names a plug-in no library provides reads as the generic type: a
+    // project saved without the library is the project saved with it.
+    std::string StoredTypeId(ModuleTypeLookup& lookup) const override;
+    Module_Info* TypeForUnknownId(std::string_view id, ModuleTypeLookup& lookup) override;
 
     // The registered type of that id becomes the module's type; without one, the generic
     // "Plugin" type, with the message "Can't load VL Plugin. >" and the id.

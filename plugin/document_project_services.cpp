@@ -17,6 +17,7 @@
 #include "module_docs/waveshaper/waveshaper_document_classes.h"
 #include "hosting/ctl_vst_plugin.h"
 #include "hosting/hosting_unit_classes.h"
+#include "hosting/module_info_plugin.h"
 #include "plugin/document_shell_container.h"
 #include "plugin/unit_registration.h"
 
@@ -36,7 +37,15 @@ Module_Registry& acquire_registry(const std::string& folder, const std::string& 
     Module_Registry::Options options;
     options.folder = folder;
     options.module_path = module_path;
-    return Module_Registry::Acquire(std::move(options));
+    const bool first = Module_Registry::Instance() == nullptr;
+    Module_Registry& registry = Module_Registry::Acquire(std::move(options));
+    if (first) {
+        // Module libraries of our own format: those in the module folders now, those a
+        // project carries when it is loaded.
+        registry.SetPluginTypeFactory(&Module_Info_Plugin::Make);
+        registry.ScanModuleFolders();
+    }
+    return registry;
 }
 
 }  // namespace

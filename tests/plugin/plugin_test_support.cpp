@@ -195,18 +195,6 @@ std::unique_ptr<DocumentProjectServices> make_test_services(const std::string& f
 
 // ---- Projects ---------------------------------------------------------------------------------
 
-namespace {
-
-template <class T = CUG>
-T& add_module(Module_Registry& registry, CContainer& container, std::string_view type) {
-    std::unique_ptr<CDocOb> object = registry.CreateEditorObject(type);
-    auto* module = dynamic_cast<T*>(object.get());
-    if (module == nullptr)
-        throw std::logic_error("the registry makes no " + std::string(type));
-    container.AddChild(std::move(object));
-    return *module;
-}
-
 CPlug2& plug_of(CUG& module, std::string_view name) {
     CPlug2* plug = module.FindPlug(name);
     if (plug == nullptr)
@@ -235,9 +223,8 @@ CPlug2& new_boundary_plug(CContainer& top, CPlug2& outside_end, const std::strin
     return *inside;
 }
 
-}  // namespace
-
-std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape, Module_Registry& registry) {
+std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape,
+                                              Module_Registry& registry) {
     std::unique_ptr<CDocOb> made = registry.CreateEditorObject("Container");
     std::unique_ptr<CContainer> root(dynamic_cast<CContainer*>(made.release()));
     root->SetTitle("Main");
@@ -255,8 +242,9 @@ std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape, Module_
     for (int k = 0; k < shape.inputs; ++k)
         ins.push_back(&new_boundary_plug(top, plug_of(audio_source, "Audio Out"),
                                          "In " + vl::format_int(k + 1)));
-    CPlug2* midi_in =
-        shape.midi ? &new_boundary_plug(top, plug_of(midi_source, "MIDI Data"), "MIDI In") : nullptr;
+    CPlug2* midi_in = shape.midi
+                          ? &new_boundary_plug(top, plug_of(midi_source, "MIDI Data"), "MIDI In")
+                          : nullptr;
     for (int k = 0; k < shape.outputs; ++k)
         outs.push_back(
             &new_boundary_plug(top, plug_of(audio_sink, "Signal"), "Out " + vl::format_int(k + 1)));

@@ -6,12 +6,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "document/container.h"
 #include "document/cug.h"
 #include "document/generic_parameter.h"
+#include "document/module_registry.h"
 #include "document/panel_control.h"
 #include "platform/archive.h"
 #include "plugin/document_project_services.h"
@@ -118,6 +121,24 @@ struct ProjectShape {
     // "Attack" (automatable, 0). In-process tests only.
     bool controls = false;
 };
+
+// A new module of the type (by type id) in the container; throws when the registry makes none.
+template <class T = CUG>
+T& add_module(Module_Registry& registry, CContainer& container, std::string_view type) {
+    std::unique_ptr<CDocOb> object = registry.CreateEditorObject(type);
+    auto* module = dynamic_cast<T*>(object.get());
+    if (module == nullptr)
+        throw std::logic_error("the registry makes no " + std::string(type));
+    container.AddChild(std::move(object));
+    return *module;
+}
+// The module's plug of that name; throws when it has none.
+CPlug2& plug_of(CUG& module, std::string_view name);
+// A wire from a to b; throws when it is refused.
+void wire(CPlug2& a, CPlug2& b);
+// A new plug of the top container, wired from (or to) a module outside and named for the host.
+// Answers the IO module's plug it is paired with, inside.
+CPlug2& new_boundary_plug(CContainer& top, CPlug2& outside_end, const std::string& name);
 
 // The project's root, made by the registry of the services (the process registry).
 std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape, Module_Registry& registry);
