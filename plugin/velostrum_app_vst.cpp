@@ -100,6 +100,14 @@ void CVelostrumAppVST::StopEngineForChange() {
         StopHostEngine();
 }
 
+void CVelostrumAppVST::RestartEngine() {
+    if (plugin_ != nullptr) {
+        plugin_->resume();
+    } else if (document_ != nullptr) {
+        StartHostEngine(document_->RootContainer());
+    }
+}
+
 void CVelostrumAppVST::ApplyParameterChanges() {
     if (plugin_ != nullptr)
         plugin_->FlushParameters();
