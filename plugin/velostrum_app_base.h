@@ -85,12 +85,12 @@ public:
     // ---- The engine thread (an engine that no host drives) --------------------------------
     // GUI thread. Stops a running engine, builds one from the root and starts its thread;
     // answers whether it runs.
-    bool StartEngine(ShellContainer* root);
+    virtual bool StartEngine(ShellContainer* root);
     // GUI thread. Nothing unless an engine runs. Asks it to stop and waits for the engine
     // thread's end, at most kStopLooks x the stop interval: then deletes the engine; after the
     // time-out shows kEngineNotRespondingMessage and leaves the engine in place. An engine
     // without a thread (host-driven) is stopped and deleted at once.
-    void StopEngine();
+    virtual void StopEngine();
     void ToggleEngine();
     // The samples per block of the engine thread (the host block size it simulates) and
     // whether it keeps to real time.

@@ -101,11 +101,16 @@ void CVelostrumAppVST::StopEngineForChange() {
 }
 
 void CVelostrumAppVST::RestartEngine() {
-    if (plugin_ != nullptr) {
-        plugin_->resume();
-    } else if (document_ != nullptr) {
-        StartHostEngine(document_->RootContainer());
-    }
+    if (document_ != nullptr)
+        StartEngine(document_->RootContainer());
+}
+
+bool CVelostrumAppVST::StartEngine(ShellContainer* root) {
+    if (plugin_ == nullptr)
+        return StartHostEngine(root);
+    // Resume builds from the document's root and lets the host's blocks run it.
+    plugin_->resume();
+    return IsEngineRunning();
 }
 
 void CVelostrumAppVST::ApplyParameterChanges() {

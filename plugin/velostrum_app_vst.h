@@ -44,6 +44,10 @@ public:
     // starts it again the way resume does, between the host's blocks; no engine thread.
     void StopEngineForChange() override;
     void RestartEngine() override;
+    // The same for the engine operations of the threaded variant: the plug-in never runs an
+    // engine thread beside the host's process calls.
+    void StopEngine() override { StopEngineForChange(); }
+    bool StartEngine(ShellContainer* root) override;
 
     void ApplyParameterChanges() override;
     bool get_host_time_info(int32_t flags, VlTimeInfo& info) override;
