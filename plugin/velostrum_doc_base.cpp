@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 
 #include "document/container.h"
 #include "document/doc_ob.h"
@@ -43,6 +44,19 @@ public:
 private:
     ProjectLoadServices& project_;
 };
+
+// The version that heads a project; none, with the refusal shown, for a file of a newer version
+// (other archive errors pass through).
+std::optional<int32_t> read_project_version(vl::Archive& ar) {
+    try {
+        return ar.read_version_header();
+    } catch (const vl::ArchiveError& error) {
+        if (error.kind() != vl::ArchiveErrorKind::newer_version)
+            throw;
+        vl::post_message(newer_version_message(static_cast<int32_t>(error.value())));
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
@@ -194,16 +208,12 @@ bool CVelostrumDocBase::LoadProject(vl::Archive& ar, std::unique_ptr<CDocOb>& ro
     if (!source_path.empty() && names_project_library(source_path))
         return LoadFromLibrary(std::string(source_path), root);
 
-    int32_t version = 0;
-    try {
-        version = ar.read_version_header();
-    } catch (const vl::ArchiveError& error) {
-        if (error.kind() != vl::ArchiveErrorKind::newer_version)
-            throw;
-        vl::post_message(newer_version_message(static_cast<int32_t>(error.value())));
+    const std::optional<int32_t> read_version = read_project_version(ar);
+    if (!read_version) {
         file_version_ = vl::Archive::kCurrentFileVersion;
         return false;
     }
+    const int32_t version = *read_version;
 
     ProjectHeader::Read(ar, settings_, keep_settings, services_);
     std::unique_ptr<CDocOb> new_root = ReadRootRecord(ar, version);
@@ -271,15 +281,10 @@ std::unique_ptr<CContainer> CVelostrumDocBase::ReadProjectToMerge(const std::str
     try {
         vl::Archive ar = vl::Archive::reading_file(path, services_.ArchiveClasses());
         ar.set_context(services_.ArchiveContext());
-        int32_t version = 0;
-        try {
-            version = ar.read_version_header();
-        } catch (const vl::ArchiveError& error) {
-            if (error.kind() != vl::ArchiveErrorKind::newer_version)
-                throw;
-            vl::post_message(newer_version_message(static_cast<int32_t>(error.value())));
+        const std::optional<int32_t> read_version = read_project_version(ar);
+        if (!read_version)
             return nullptr;
-        }
+        const int32_t version = *read_version;
         ProjectSettings dropped = settings_;
         MergeHeaderServices header_services(services_);
         ProjectHeader::Read(ar, dropped, true, header_services);
