@@ -235,6 +235,18 @@ TEST_F(ContainerEditing, InsertModuleRefusesAnIoModuleAtTheTopLevel) {
     EXPECT_NE(box->InsertModule(VIEW_STRUCTURE, registry_.IndexOf("IO Mod"), 10, 10), nullptr);
 }
 
+TEST_F(ContainerEditing, ViewCommandsOpenViewsAndSelectAll) {
+    CUG* a = Add(root(), "Level Adj", "A");
+    document_.events.clear();
+    root().OnCommand(VIEW_STRUCTURE, CMD_OPEN_STRUCTURE_VIEW);
+    root().OnCommand(VIEW_STRUCTURE, CMD_OPEN_PANEL_VIEW);
+    EXPECT_EQ(document_.events, (std::vector<std::string>{"view 256 Main", "view 128 Main"}));
+
+    root().OnCommand(VIEW_PANEL, CMD_SELECT_ALL);
+    EXPECT_TRUE(a->IsSelected());
+    EXPECT_TRUE(root().FindOrCreateIoModule()->IsSelected());
+}
+
 TEST_F(ContainerEditing, RandomPlacementIsTheMiddleOfTheCanvasWithAFewPixelsOfPlay) {
     root().SetCanvasRect(VIEW_STRUCTURE, DocRect{10, 20, 410, 320});
     root().SetScroll(VIEW_STRUCTURE, 5, 7);

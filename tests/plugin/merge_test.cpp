@@ -90,11 +90,18 @@ TEST_F(Merge, InsertingAPrefabMergesItAndAnswersNone) {
     ASSERT_EQ(run_program("mkdir -p '" + prefabs + "'"), 0);
     WriteOtherProject(prefabs + "/chain.vl1");
     registry_.AddFile("", "chain.vl1", prefabs + "/chain.vl1");
+    CUG* copied = Add(Root(), "Level Adj", "Copied before");
+    copied->SetSelected(true, false);
+    ASSERT_TRUE(Root().CopySelection());
+    copied->SetSelected(false, false);
     const int entry = registry_.TypeCount() + 1 + static_cast<int>(registry_.FileList().size()) - 1;
 
     EXPECT_EQ(Root().InsertModule(VIEW_STRUCTURE, entry, 120, 80), nullptr);
 
     ExpectMergedAt(120, 80);
+    // The prefab went through the copy buffer: a paste now brings the prefab's objects.
+    Root().PasteObjects(0, 0, VIEW_STRUCTURE);
+    ExpectMergedAt(0, 0);
 }
 
 }  // namespace
