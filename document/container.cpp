@@ -299,7 +299,7 @@ void CContainer::DeleteSelection() {
     if (!IsEditable())
         return;
     // The engine restarts through the host-driven path once the guard goes.
-    const EngineChangeGuard rebuild;
+    const EngineChangeGuard rebuild(GetDocument());
     for (;;) {
         const auto selected = std::find_if(children_.begin(), children_.end(),
                                            [](CDocOb* child) { return child->IsSelected(); });

@@ -35,6 +35,22 @@ class ProjectDocument;
 class generic_parameter;
 class ug_container;
 
+// Editing commands of the structure and panel views (OnCommand).
+inline constexpr int CMD_MERGE_FILE = 32789;
+inline constexpr int CMD_DELETE_SELECTION = 32794;
+inline constexpr int CMD_CONTAINERISE = 32795;
+inline constexpr int CMD_OPEN_STRUCTURE_VIEW = 34915;
+inline constexpr int CMD_OPEN_PANEL_VIEW = 34917;
+inline constexpr int CMD_EDIT_COPY = 57634;
+inline constexpr int CMD_EDIT_CUT = 57635;
+inline constexpr int CMD_EDIT_PASTE = 57637;
+inline constexpr int CMD_SELECT_ALL = 57642;
+
+inline constexpr const char* kCantCopyIoModuleMessage =
+    "Can't Copy (or Cut) an 'IO Module'. Please un-select it and try again";
+inline constexpr const char* kIoModuleAtTopLevelMessage =
+    "IO Modules can only be put inside a Container";
+
 // The display name of the type whose presence gives a container (and the plug-in) its programs.
 inline constexpr std::string_view kPatchSelectTypeName = "Patch Select";
 
@@ -139,6 +155,41 @@ public:
     // built again afterwards).
     void DeleteSelection();
 
+    // ---- Editing (container_editing.cpp) ------------------------------------------------------
+    // The commands above; others go to the module with programs.
+    void OnCommand(int hint, int command_id) override;
+    // Where a new object goes in a view: the middle of its canvas plus its scroll position,
+    // with a random offset of -7..8 in each axis.
+    DocPoint RandomPlacement(int view);
+    // The children that count as selected, written into the process-wide copy buffer (wires
+    // only where both ends are copied). Refused, with its message, when an IO module is
+    // selected. Answers whether it copied.
+    bool CopySelection();
+    // The objects of the copy buffer added (new objects each time), selected, and moved so that
+    // their mean top-left corner is at the target of each view: (x, y) for the given view when
+    // either is not -1, else a random placement. Only the deselection when nothing was copied.
+    void PasteObjects(int x, int y, int view);
+    // The objects of the project file at the path pasted here (through the copy buffer) as
+    // PasteObjects places them; the file's header changes nothing. False when the file could
+    // not be read.
+    bool MergeFile(int view, const std::string& path, int x, int y);
+    // A new module of the registry type at that menu position, or, past the types, entry
+    // (index - types - 1) of the registry's file list: a prefab project (merged; answers none)
+    // or a hosted plug-in library. Placed at (x, y) in the view (a random placement when x is
+    // negative) and at a random placement in the other; selected alone.
+    CDocOb* InsertModule(int view, int menu_index, int x, int y);
+    // The selected modules moved into a new container placed where they were; wires between
+    // them move with them, wires that cross the new boundary are routed through a plug pair of
+    // their own on the new container. The engine is stopped for it and started again.
+    CContainer* ContaineriseSelection();
+    // The copy buffer holds something (a copy ran in this process).
+    static bool HasCopiedObjects();
+    // Reading puts each module read at the head of its container, so a tree read back stands
+    // in the reverse order of the one written. This puts back the written order, here and in
+    // every container inside (wires keep theirs): a snapshot restored by undo is then the
+    // tree that was recorded, not its mirror.
+    void RestoreWrittenOrder();
+
     // ---- Views ------------------------------------------------------------------------------
     void SetDocument(ProjectDocument* document) { document_ = document; }
     uint32_t ViewFlags() const { return view_flags_; }
@@ -178,6 +229,8 @@ public:
     bool HasNoteSourceInside() const;
 
 private:
+    // Routes a wire that the new container cuts through a plug pair of its own on it.
+    void RouteThroughBoundary(CLine2* wire, CContainer& box);
     void ReadChildren(vl::Archive& ar);
     void ReadLegacyChildren(vl::Archive& ar);
     // A child read from a file: wires and documents objects join, legacy objects are converted,

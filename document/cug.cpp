@@ -382,7 +382,7 @@ void CUG::ToggleDisabled() {
     disabled_ = !disabled_;
     Notify(NC_DISABLED_TOGGLED, reinterpret_cast<intptr_t>(&disabled_));
     // A running engine is built again without (or with) the module.
-    const EngineChangeGuard rebuild;
+    const EngineChangeGuard rebuild(GetDocument());
 }
 
 void CUG::TakeOverFrom(CUG& other) {

@@ -101,6 +101,9 @@ public:
     // Removes an auto-duplicate plug that lost its last wire while its partner is unwired too.
     virtual void OnWireRemoved(CPlug2* plug);
     virtual void OnProgramChanged(int) {}
+    // A hosted plug-in library of the registry's file list ("folder\name") loaded into the
+    // module with its compatibility settings (insertion); nothing for modules that host none.
+    virtual void LoadPluginEntry(const std::string&) {}
     virtual void ForgetUnit() { unit_ = nullptr; }
     virtual bool IsDisabled() const { return disabled_; }
     // Sends the unit's sort order, voice and the title (code 10) for the labels.

@@ -1,5 +1,7 @@
 #include "document/engine_edit_hooks.h"
 
+#include "document/project_document.h"
+
 namespace {
 EngineEditHooks* g_hooks = nullptr;
 }  // namespace
@@ -12,8 +14,10 @@ void EngineEditHooks::install(EngineEditHooks* hooks) {
     g_hooks = hooks;
 }
 
-EngineChangeGuard::EngineChangeGuard() {
-    EngineEditHooks* hooks = EngineEditHooks::installed();
+EngineChangeGuard::EngineChangeGuard(ProjectDocument* document) {
+    EngineEditHooks* hooks = document != nullptr ? document->EngineHooks() : nullptr;
+    if (hooks == nullptr)
+        hooks = EngineEditHooks::installed();
     if (hooks != nullptr && hooks->IsEngineRunning()) {
         hooks->StopEngineForChange();
         stopped_ = hooks;

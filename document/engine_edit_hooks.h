@@ -4,6 +4,8 @@
 // document. GUI thread.
 #pragma once
 
+class ProjectDocument;
+
 class EngineEditHooks {
 public:
     virtual ~EngineEditHooks() = default;
@@ -20,10 +22,11 @@ public:
 };
 
 // Stops a running engine for the lifetime of the guard and restarts it afterwards; does nothing
-// when no engine runs or no hooks are installed.
+// when no engine runs or no hooks are installed. The hooks are the document's when it has
+// some (each plug-in instance its own engine), else the process's.
 class EngineChangeGuard {
 public:
-    EngineChangeGuard();
+    explicit EngineChangeGuard(ProjectDocument* document = nullptr);
     ~EngineChangeGuard();
     EngineChangeGuard(const EngineChangeGuard&) = delete;
     EngineChangeGuard& operator=(const EngineChangeGuard&) = delete;

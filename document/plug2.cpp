@@ -448,7 +448,7 @@ CLine2* CPlug2::Connect(CPlug2* other) {
     if (container == nullptr)
         return nullptr;  // only modules inside a container can be wired
     owner_->SetModified();
-    const EngineChangeGuard engine_stopped;
+    const EngineChangeGuard engine_stopped(owner_->GetDocument());
     return container->AddWire(this, other);
 }
 

@@ -4,9 +4,17 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class CContainer;
 class CDocOb;
+class EngineEditHooks;
+
+namespace vl {
+class ArchiveClassRegistry;
+class ArchiveContext;
+}  // namespace vl
 
 class ProjectDocument {
 public:
@@ -28,4 +36,21 @@ public:
     // answers true.
     virtual void RequestIdle(CDocOb& object) = 0;
     virtual void CancelIdle(CDocOb& object) = 0;
+
+    // ---- Editing ----------------------------------------------------------------------------
+    // The engine operations structural edits stop and restart the engine with; none: edits
+    // fall back on the hooks installed for the process.
+    virtual EngineEditHooks* EngineHooks() { return nullptr; }
+    // The classes the copy buffer is read back with (paste); none: nothing can be pasted.
+    virtual const vl::ArchiveClassRegistry* ArchiveClasses() const { return nullptr; }
+    virtual vl::ArchiveContext* ArchiveContext() { return nullptr; }
+    // Reads the project file at the path as a separate root container to merge from, storing
+    // none of its header into this document; none when it cannot be read (the reason shown).
+    virtual std::unique_ptr<CContainer> ReadProjectToMerge(const std::string& path);
+    // The file dialog for one file type: true with the chosen path when the user chose one.
+    virtual bool ChooseFile(bool /*open*/, const std::string& /*extension*/, std::string&) {
+        return false;
+    }
+    // The application folder (where the prefab projects lie, under "prefabs").
+    virtual std::string AppFolder() const { return {}; }
 };

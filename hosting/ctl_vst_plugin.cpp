@@ -180,6 +180,11 @@ void Ctl_VST_Plugin::LoadPlugin(const std::string& entry) {
     LoadDll(dll_path_);
 }
 
+void Ctl_VST_Plugin::LoadPluginEntry(const std::string& entry) {
+    LoadPlugin(entry);
+    ApplyCompatibilityFixes();
+}
+
 bool Ctl_VST_Plugin::LoadDll(const std::string& path) {
     if (const int64_t time = last_write_time(path); time != 0)
         dll_time_ = time;

@@ -116,6 +116,8 @@ public:
     // ---- loading -----------------------------------------------------------------------------
     // An entry of the registry's file list ("folder\name"): loaded from the plug-in folder.
     void LoadPlugin(const std::string& entry);
+    // Insertion from the menus: LoadPlugin, then the compatibility settings.
+    void LoadPluginEntry(const std::string& entry) override;
     // Loads the library at a path and makes the parameters; false when it failed.
     bool LoadDll(const std::string& path);
     // A plug-in linked into the program (its entry function); label stands for the path.

@@ -6,6 +6,7 @@
 #include "document/cug.h"
 #include "document/doc_ob.h"
 #include "document/module_registry.h"
+#include "engine/engine_thread.h"
 #include "engine/vl_audio_master.h"
 #include "engine/vl_exception.h"
 #include "modules/control/logic/command_runner.h"
@@ -13,14 +14,13 @@
 #include "plugin/engine_builder.h"
 #include "plugin/plugin_location.h"
 #include "plugin/registry_file_access.h"
+#include "plugin/velostrum_doc_base.h"
 
 CVelostrumAppBase::CVelostrumAppBase(EngineBuilder& builder)
     : main_thread_(std::this_thread::get_id()), builder_(builder) {}
 
 CVelostrumAppBase::~CVelostrumAppBase() {
-    if (graph_ != nullptr)
-        graph_->Close();
-    DestroyEngine();
+    CloseAndDestroyEngine();
 }
 
 namespace {
@@ -66,14 +66,15 @@ void CVelostrumAppBase::ShowQueuedMessages() {
     for (const std::string& text : shown)
         vl::post_message(text);
     if (audio_master_ != nullptr && !audio_master_->IsRunning() &&
-        audio_master_->State() == VlAudioMaster::EngineState::stopped) {
-        if (graph_ != nullptr)
-            graph_->Close();
-        DestroyEngine();
-    }
+        audio_master_->State() == VlAudioMaster::EngineState::stopped)
+        CloseAndDestroyEngine();
 }
 
 void CVelostrumAppBase::Idle() {
+    if (watched_files_changed_.exchange(false, std::memory_order_acq_rel)) {
+        if (CVelostrumDocBase* document = GetDocument())
+            document->OnFileUpdate();
+    }
     hand_off_.Drain();
     module_refresh_queue().Drain();
     if (audio_master_ != nullptr)
@@ -132,6 +133,8 @@ bool CVelostrumAppBase::CreateAudioMaster(int host_block_size) {
 void CVelostrumAppBase::DestroyEngine() {
     if (audio_master_ == nullptr)
         return;
+    // The units go only once no thread of ours can run them.
+    EndEngineThread();
     hand_off_.Clear();
     graph_.reset();
     audio_master_.reset();
@@ -143,13 +146,82 @@ bool CVelostrumAppBase::IsEngineRunning() const {
     return audio_master_ != nullptr && audio_master_->IsRunning();
 }
 
-void CVelostrumAppBase::StopEngineForChange() {
-    if (audio_master_ == nullptr)
+void CVelostrumAppBase::EndEngineThread() {
+    if (engine_thread_ == nullptr)
         return;
-    audio_master_->SetRunning(false);
+    if (audio_master_ != nullptr)
+        audio_master_->RequestStop();
+    engine_thread_->Join();
+    engine_thread_.reset();
+}
+
+void CVelostrumAppBase::CloseAndDestroyEngine() {
+    EndEngineThread();
     if (graph_ != nullptr)
         graph_->Close();
     DestroyEngine();
+}
+
+void CVelostrumAppBase::StopEngineForChange() {
+    StopEngine();
+}
+
+void CVelostrumAppBase::StopEngine() {
+    if (audio_master_ == nullptr)
+        return;
+    if (engine_thread_ == nullptr) {
+        // No thread of ours runs it: nothing to wait for.
+        audio_master_->SetRunning(false);
+        CloseAndDestroyEngine();
+        return;
+    }
+    audio_master_->RequestStop();
+    // Waits on the thread's end rather than sleeping in fixed steps, so an edit costs no more
+    // than the block in progress; the time-out is the looks times the interval.
+    if (!engine_thread_->WaitForEnd(stop_interval_ * stop_looks_)) {
+        ReportMessage(kEngineNotRespondingMessage);
+        return;
+    }
+    CloseAndDestroyEngine();
+}
+
+bool CVelostrumAppBase::StartEngine(ShellContainer* root) {
+    StopEngine();
+    if (audio_master_ != nullptr || root == nullptr)
+        return false;
+    engine_root_ = root;
+    const int frames =
+        thread_block_frames_ > 0 ? thread_block_frames_ : VlAudioMaster::kDefaultHostBlockSize;
+    if (!CreateAudioMaster(frames))
+        return false;
+    graph_->Start(*audio_master_);
+    engine_thread_ =
+        std::make_unique<EngineThread>(*audio_master_, frames, sample_rate_hz_, thread_real_time_);
+    return engine_thread_->Start();
+}
+
+void CVelostrumAppBase::RestartEngine() {
+    CVelostrumDocBase* document = GetDocument();
+    if (document != nullptr && document->RootContainer() != nullptr)
+        StartEngine(document->RootContainer());
+}
+
+void CVelostrumAppBase::ToggleEngine() {
+    if (IsEngineRunning()) {
+        StopEngine();
+    } else {
+        RestartEngine();
+    }
+}
+
+void CVelostrumAppBase::SetEngineThreadBlock(int frames, bool real_time) {
+    thread_block_frames_ = frames;
+    thread_real_time_ = real_time;
+}
+
+void CVelostrumAppBase::SetStopWait(int looks, std::chrono::milliseconds interval) {
+    stop_looks_ = std::max(looks, 1);
+    stop_interval_ = interval;
 }
 
 void CVelostrumAppBase::QueueMessage(std::string text) {

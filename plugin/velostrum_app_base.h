@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -13,18 +14,27 @@
 #include <thread>
 #include <vector>
 
+#include "document/engine_edit_hooks.h"
 #include "engine/engine_host.h"
 #include "engine/gui_update_queue.h"
 #include "engine/lookup_table.h"
 #include "engine/refreshable.h"
+#include "plugin/command_mgr.h"
+#include "plugin/file_watcher.h"
 
 class CDocOb;
+class CVelostrumDocBase;
 class EngineBuilder;
+class EngineThread;
 class EngineGraph;
 class ShellContainer;
 class VlAudioMaster;
 
-class CVelostrumAppBase : public Refreshable, public VlEngineHost {
+// Shown when the engine thread does not end after a stop request; the engine stays in place.
+inline constexpr char kEngineNotRespondingMessage[] =
+    "The Sound Engine is not responding, please save any work and Exit";
+
+class CVelostrumAppBase : public Refreshable, public VlEngineHost, public EngineEditHooks {
 public:
     // Debug options start with bit 2 (value 4) set.
     static constexpr uint32_t kInitialDebugFlags = 4;
@@ -46,6 +56,8 @@ public:
     virtual void SetSampleRate(float rate_hz) { sample_rate_hz_ = rate_hz; }
     // The application folder of the plug-in at that path (case kept); true when it has one.
     virtual bool InitInstance(const std::string& plugin_path);
+    // The document the engine operations restart from; none in the base.
+    virtual CVelostrumDocBase* GetDocument() const { return nullptr; }
     // Audio thread, at the start of a block with host parameters pending.
     virtual void ApplyParameterChanges() {}
 
@@ -64,9 +76,29 @@ public:
     bool CreateAudioMaster(int host_block_size);
     // Deletes the units and the audio master; nothing without one.
     void DestroyEngine();
-    bool IsEngineRunning() const;
-    // Before a structural change of the document: stops a running engine and deletes it.
-    virtual void StopEngineForChange();
+    bool IsEngineRunning() const override;
+    // Before a structural change of the document (EngineEditHooks): StopEngine.
+    void StopEngineForChange() override;
+    // After one (EngineEditHooks): the engine built again from the document's root and started
+    // on the engine thread (nothing without a document).
+    void RestartEngine() override;
+
+    // ---- The engine thread (an engine that no host drives) --------------------------------
+    // GUI thread. Stops a running engine, builds one from the root and starts its thread;
+    // answers whether it runs.
+    virtual bool StartEngine(ShellContainer* root);
+    // GUI thread. Nothing unless an engine runs. Asks it to stop and waits for the engine
+    // thread's end, at most kStopLooks x the stop interval: then deletes the engine; after the
+    // time-out shows kEngineNotRespondingMessage and leaves the engine in place. An engine
+    // without a thread (host-driven) is stopped and deleted at once.
+    virtual void StopEngine();
+    void ToggleEngine();
+    // The samples per block of the engine thread (the host block size it simulates) and
+    // whether it keeps to real time.
+    void SetEngineThreadBlock(int frames, bool real_time);
+    // How long a stop waits: looks x interval (100 x 100 ms by default).
+    void SetStopWait(int looks, std::chrono::milliseconds interval);
+    EngineThread* Thread() const { return engine_thread_.get(); }
     VlAudioMaster* AudioMaster() const { return audio_master_.get(); }
     EngineGraph* Graph() const { return graph_.get(); }
     void SetEngineRoot(ShellContainer* root) { engine_root_ = root; }
@@ -93,12 +125,21 @@ public:
     void SetDebugFlags(uint32_t mask, bool on);
     bool HasDebugFlags(uint32_t mask) const { return (debug_flags_ & mask) != 0; }
     LookupTableRegistry& LookupTables() { return tables_; }
+    CommandMgr& UndoManager() { return undo_; }
+    // Never started in the plug-in: nothing adds a folder. Its reports reach the document's
+    // OnFileUpdate at the next idle step, on the GUI thread.
+    FileWatcher& Watcher() { return file_watcher_; }
 
 protected:
     // Messages raised while the engine is built: logged at once, and queued for the editor.
     void ReportMessage(const std::string& text);
 
 private:
+    // Asks the engine thread to stop and waits for it; nothing without one.
+    void EndEngineThread();
+    // The engine thread ended, the units closed, the engine deleted.
+    void CloseAndDestroyEngine();
+
     GuiUpdateQueue hand_off_;
     std::thread::id main_thread_;
     bool snap_to_grid_ = true;
@@ -115,7 +156,18 @@ private:
     std::unique_ptr<EngineGraph> graph_;
     ShellContainer* engine_root_ = nullptr;
     float sample_rate_hz_ = 44100.0f;
+    std::unique_ptr<EngineThread> engine_thread_;
+    int thread_block_frames_ = 0;  // 0: the audio master's default host block
+    bool thread_real_time_ = true;
+    int stop_looks_ = 100;
+    std::chrono::milliseconds stop_interval_{100};
 
+    CommandMgr undo_{*this};
+    // Set by the watcher's thread, taken by the idle step; declared before the watcher, which
+    // must stop before the flag goes.
+    std::atomic<bool> watched_files_changed_{false};
+    FileWatcher file_watcher_{
+        [this](int) { watched_files_changed_.store(true, std::memory_order_release); }};
     std::string app_folder_;
     LookupTableRegistry tables_;
     uint32_t debug_flags_ = kInitialDebugFlags;

@@ -100,6 +100,19 @@ void CVelostrumAppVST::StopEngineForChange() {
         StopHostEngine();
 }
 
+void CVelostrumAppVST::RestartEngine() {
+    if (document_ != nullptr)
+        StartEngine(document_->RootContainer());
+}
+
+bool CVelostrumAppVST::StartEngine(ShellContainer* root) {
+    if (plugin_ == nullptr)
+        return StartHostEngine(root);
+    // Resume builds from the document's root and lets the host's blocks run it.
+    plugin_->resume();
+    return IsEngineRunning();
+}
+
 void CVelostrumAppVST::ApplyParameterChanges() {
     if (plugin_ != nullptr)
         plugin_->FlushParameters();

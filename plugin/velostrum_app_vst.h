@@ -32,7 +32,7 @@ public:
     bool InitInstance();
     bool LoadDocument(const std::string& module_path);
     void DeleteDocument() { document_.reset(); }
-    CVelostrumDocVST* GetDocument() const { return document_.get(); }
+    CVelostrumDocVST* GetDocument() const override { return document_.get(); }
 
     // Adds a "VST Output" and a "VST Input" module to the root and wires every audio and MIDI
     // plug of the top container to them. Answers false when a module could not be made.
@@ -40,8 +40,14 @@ public:
     // Host resume / suspend thread, with no block in progress.
     bool StartHostEngine(ShellContainer* root);
     void StopHostEngine();
-    // Editing with the host driving the engine: the plug-in stops it the way suspend does.
+    // Editing with the host driving the engine: the plug-in stops it the way suspend does, and
+    // starts it again the way resume does, between the host's blocks; no engine thread.
     void StopEngineForChange() override;
+    void RestartEngine() override;
+    // The same for the engine operations of the threaded variant: the plug-in never runs an
+    // engine thread beside the host's process calls.
+    void StopEngine() override { StopEngineForChange(); }
+    bool StartEngine(ShellContainer* root) override;
 
     void ApplyParameterChanges() override;
     bool get_host_time_info(int32_t flags, VlTimeInfo& info) override;

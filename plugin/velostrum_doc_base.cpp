@@ -2,7 +2,9 @@
 
 #include <exception>
 #include <new>
+#include <optional>
 
+#include "document/container.h"
 #include "document/doc_ob.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"
@@ -25,6 +27,35 @@ std::string version_text(int32_t version) {
 
 std::string name_for_messages(const std::string& path) {
     return vl::strip_extension(vl::file_name_only(path));
+}
+
+// What a merged file's header may reach: nothing. Its embedded files and skins are read and
+// dropped (a file merged into the project is not the plug-in's own project, so its libraries
+// are never written out or registered).
+class MergeHeaderServices : public ProjectLoadServices {
+public:
+    explicit MergeHeaderServices(ProjectLoadServices& project) : project_(project) {}
+    const vl::ArchiveClassRegistry& ArchiveClasses() const override {
+        return project_.ArchiveClasses();
+    }
+    vl::ArchiveContext* ArchiveContext() override { return project_.ArchiveContext(); }
+    ShellContainer* ContainerView(CDocOb&) override { return nullptr; }
+
+private:
+    ProjectLoadServices& project_;
+};
+
+// The version that heads a project; none, with the refusal shown, for a file of a newer version
+// (other archive errors pass through).
+std::optional<int32_t> read_project_version(vl::Archive& ar) {
+    try {
+        return ar.read_version_header();
+    } catch (const vl::ArchiveError& error) {
+        if (error.kind() != vl::ArchiveErrorKind::newer_version)
+            throw;
+        vl::post_message(newer_version_message(static_cast<int32_t>(error.value())));
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -177,19 +208,35 @@ bool CVelostrumDocBase::LoadProject(vl::Archive& ar, std::unique_ptr<CDocOb>& ro
     if (!source_path.empty() && names_project_library(source_path))
         return LoadFromLibrary(std::string(source_path), root);
 
-    int32_t version = 0;
-    try {
-        version = ar.read_version_header();
-    } catch (const vl::ArchiveError& error) {
-        if (error.kind() != vl::ArchiveErrorKind::newer_version)
-            throw;
-        vl::post_message(newer_version_message(static_cast<int32_t>(error.value())));
+    const std::optional<int32_t> read_version = read_project_version(ar);
+    if (!read_version) {
         file_version_ = vl::Archive::kCurrentFileVersion;
         return false;
     }
+    const int32_t version = *read_version;
 
     ProjectHeader::Read(ar, settings_, keep_settings, services_);
+    std::unique_ptr<CDocOb> new_root = ReadRootRecord(ar, version);
 
+    ShellContainer* view = services_.ContainerView(*new_root);
+    if (view == nullptr) {
+        vl::post_message("The project's root module is not a container.");
+        return false;
+    }
+    view->SetDocument(this);
+    if (version < vl::Archive::kCurrentFileVersion)
+        new_root->UpgradeFromVersion(version);
+    new_root->AfterLoad();
+
+    if (root != nullptr)
+        services_.ReleaseContainerView(*root);
+    root = std::move(new_root);
+    file_version_ = vl::Archive::kCurrentFileVersion;
+    SetModified(false);
+    return true;
+}
+
+std::unique_ptr<CDocOb> CVelostrumDocBase::ReadRootRecord(vl::Archive& ar, int32_t version) {
     const vl::ArchiveClass* container_class =
         ar.classes() != nullptr ? ar.classes()->find("CContainer") : nullptr;
     if (container_class == nullptr)
@@ -211,22 +258,88 @@ bool CVelostrumDocBase::LoadProject(vl::Archive& ar, std::unique_ptr<CDocOb>& ro
         ar.read_text();
     // Nothing the records made may stay referenced without an owner once the archive is gone.
     ar.require_all_owned();
+    return new_root;
+}
 
-    ShellContainer* view = services_.ContainerView(*new_root);
-    if (view == nullptr) {
-        vl::post_message("The project's root module is not a container.");
+EngineEditHooks* CVelostrumDocBase::EngineHooks() {
+    return app_;
+}
+
+const vl::ArchiveClassRegistry* CVelostrumDocBase::ArchiveClasses() const {
+    return &services_.ArchiveClasses();
+}
+
+vl::ArchiveContext* CVelostrumDocBase::ArchiveContext() {
+    return services_.ArchiveContext();
+}
+
+std::string CVelostrumDocBase::AppFolder() const {
+    return app_ != nullptr ? app_->AppFolder() : std::string();
+}
+
+std::unique_ptr<CContainer> CVelostrumDocBase::ReadProjectToMerge(const std::string& path) {
+    try {
+        vl::Archive ar = vl::Archive::reading_file(path, services_.ArchiveClasses());
+        ar.set_context(services_.ArchiveContext());
+        const std::optional<int32_t> read_version = read_project_version(ar);
+        if (!read_version)
+            return nullptr;
+        const int32_t version = *read_version;
+        ProjectSettings dropped = settings_;
+        MergeHeaderServices header_services(services_);
+        ProjectHeader::Read(ar, dropped, true, header_services);
+        std::unique_ptr<CDocOb> root = ReadRootRecord(ar, version);
+        auto* container = dynamic_cast<CContainer*>(root.get());
+        if (container == nullptr) {
+            vl::post_message("The project's root module is not a container.");
+            return nullptr;
+        }
+        root.release();
+        std::unique_ptr<CContainer> merged(container);
+        if (version < vl::Archive::kCurrentFileVersion)
+            merged->UpgradeFromVersion(version);
+        merged->AfterLoad();
+        return merged;
+    } catch (const std::exception& error) {
+        vl::post_message("Can't merge " + path + ": " + error.what());
+    }
+    return nullptr;
+}
+
+void CVelostrumDocBase::SaveSnapshot(std::vector<uint8_t>& bytes) const {
+    vl::Archive ar = vl::Archive::writing();
+    ar.set_context(services_.ArchiveContext());
+    ar.write_object(root_.get());
+    bytes = ar.take_bytes();
+}
+
+bool CVelostrumDocBase::RestoreSnapshot(const std::vector<uint8_t>& bytes) {
+    if (root_ == nullptr)
+        return false;
+    std::unique_ptr<CDocOb> restored;
+    try {
+        // Snapshots carry no header: they hold the current layout.
+        vl::Archive ar = vl::Archive::reading(bytes, services_.ArchiveClasses());
+        ar.set_context(services_.ArchiveContext());
+        restored = ReadRootRecord(ar, vl::Archive::kCurrentFileVersion);
+    } catch (const std::exception& error) {
+        // A damaged snapshot never replaces the project the user has.
+        vl::post_message(std::string("The earlier state could not be restored: ") + error.what());
         return false;
     }
+    ShellContainer* view = services_.ContainerView(*restored);
+    if (view == nullptr)
+        return false;
     view->SetDocument(this);
-    if (version < vl::Archive::kCurrentFileVersion)
-        new_root->UpgradeFromVersion(version);
-    new_root->AfterLoad();
-
-    if (root != nullptr)
-        services_.ReleaseContainerView(*root);
-    root = std::move(new_root);
-    file_version_ = vl::Archive::kCurrentFileVersion;
-    SetModified(false);
+    auto* container = dynamic_cast<CContainer*>(restored.get());
+    if (container != nullptr)
+        container->RestoreWrittenOrder();
+    restored->AfterLoad();
+    DeleteRoot();
+    root_ = std::move(restored);
+    root_view_ = view;
+    if (container != nullptr)
+        container->ReopenViews();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "document/project_document.h"
 #include "plugin/project_header.h"
@@ -50,6 +51,23 @@ public:
     void ShowHelp(const std::string&) override {}
     void RequestIdle(CDocOb& object) override;
     void CancelIdle(CDocOb& object) override;
+    // The application's engine operations.
+    EngineEditHooks* EngineHooks() override;
+    const vl::ArchiveClassRegistry* ArchiveClasses() const override;
+    vl::ArchiveContext* ArchiveContext() override;
+    // The project file read with the project reader into a root of its own: the header is
+    // read and dropped whole (a merged file changes neither the plug-in's identity nor its
+    // settings), its embedded files and skins are not taken.
+    std::unique_ptr<CContainer> ReadProjectToMerge(const std::string& path) override;
+    std::string AppFolder() const override;
+
+    // ---- Undo snapshots ---
+    // The root module, written into the bytes (replacing them).
+    void SaveSnapshot(std::vector<uint8_t>& bytes) const;
+    // The root module read back from a snapshot replaces the current one (its views reopened);
+    // nothing without a root. A snapshot that cannot be read leaves the current root in place
+    // and answers false with the reason shown.
+    bool RestoreSnapshot(const std::vector<uint8_t>& bytes);
 
     // --- Loading ---
     // Loads the plug-in's project: the section embedded in the library at that path, else the
@@ -87,6 +105,9 @@ protected:
     void DeleteRoot();
 
 private:
+    // The root container record that follows the header, read and checked, its after-load
+    // steps run.
+    std::unique_ptr<CDocOb> ReadRootRecord(vl::Archive& ar, int32_t version);
     // Makes a root that LoadProject read the document's own.
     bool AdoptRoot(std::unique_ptr<CDocOb> root);
     bool LoadFromLibrary(const std::string& library_path, std::unique_ptr<CDocOb>& root);

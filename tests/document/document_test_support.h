@@ -90,8 +90,11 @@ public:
     void ShowHelp(const std::string& topic) override { events.push_back("help " + topic); }
     void RequestIdle(CDocOb&) override { events.push_back("idle"); }
     void CancelIdle(CDocOb&) override { events.push_back("cancel idle"); }
+    const vl::ArchiveClassRegistry* ArchiveClasses() const override { return classes; }
 
     bool editable = true;
+    // What pasted objects are read with; none: nothing pastes.
+    const vl::ArchiveClassRegistry* classes = nullptr;
     std::vector<std::string> events;
     std::vector<CDocOb*> notified;
 };

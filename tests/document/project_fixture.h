@@ -26,9 +26,9 @@
 #include "document/plug2.h"
 #include "document/project_engine.h"
 #include "document_test_support.h"
-#include "engine/test_units.h"
 #include "engine/connector.h"
 #include "engine/midi_ring.h"
+#include "engine/test_units.h"
 #include "engine/ug_container.h"
 #include "engine/ug_control.h"
 #include "engine/ug_notesource.h"
@@ -421,6 +421,7 @@ protected:
     ProjectFixture()
         : registry_(project_registry_options()), previous_(ModuleTypeLookup::installed()) {
         ModuleTypeLookup::install(&registry_);
+        document_.classes = &project_classes();
         root_ = NewRoot();
     }
     ~ProjectFixture() override {

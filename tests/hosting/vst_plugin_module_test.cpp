@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "document/container.h"
 #include "document/doc_rect.h"
 #include "document/document_archive_classes.h"
 #include "document/module_class_table.h"
@@ -120,6 +121,24 @@ public:
 };
 
 // ---- loading ------------------------------------------------------------------------------------
+
+TEST(VstPluginModule, InsertingAListedLibraryMakesAModuleThatHostsIt) {
+    ModuleBench bench;
+    const std::string path = bench.Provide(vl::test::test_effect_path(), kEffectFile);
+    Module_Registry& registry = bench.registry();
+    CContainer root(registry.TypeAtPosition(registry.IndexOf("Container")));
+    const int entry = registry.TypeCount() + 1;  // the first file of the list
+
+    CDocOb* inserted = root.InsertModule(256, entry, 40, 40);
+
+    auto* module = dynamic_cast<Ctl_VST_Plugin*>(inserted);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->GetParent(), &root);
+    ASSERT_TRUE(module->IsPluginLoaded());
+    EXPECT_EQ(module->DllPath(), path);
+    EXPECT_EQ(module->UniqueId(), kEffectId);
+    EXPECT_TRUE(module->IsSelected());
+}
 
 TEST(VstPluginModule, LoadsByFileNameFromThePluginFolderAndShapesItsPlugs) {
     ModuleBench bench;

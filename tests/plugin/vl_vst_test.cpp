@@ -324,6 +324,27 @@ TEST_F(PluginObject, ResumeBuildsTheEngineAndSuspendDeletesIt) {
     EXPECT_EQ(host.sends, 0);
 }
 
+TEST_F(PluginObject, AStructuralEditWhileTheHostDrivesTheEngineRebuildsItBetweenBlocks) {
+    ASSERT_NE(start(project()), nullptr);
+    dispatch(vl::PLUG_SET_BLOCK_SIZE, 0, 64);
+    resume();
+    Buffers in(2, 64, 0.25f), out(2, 64, 9.0f);
+    effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
+    ASSERT_EQ(out.data[0], in.data[0]);
+
+    // The document's own engine operations: the host-driven stop and start, no engine thread.
+    control("Mode").ToggleDisabled();
+
+    EXPECT_EQ(builder->builds, 2);
+    EXPECT_TRUE(plugin->IsRunning());
+    EXPECT_TRUE(plugin->App().IsEngineRunning());
+    EXPECT_EQ(plugin->App().Thread(), nullptr);
+    ASSERT_NE(plugin->App().AudioMaster(), nullptr);
+    Buffers again(2, 64, 9.0f);
+    effect->processReplacing(effect, in.pointers.data(), again.pointers.data(), 64);
+    EXPECT_EQ(again.data[1], in.data[1]);
+}
+
 TEST_F(PluginObject, ABlockBeforeTheFirstResumeIsSilentAndSendsNothing) {
     ASSERT_NE(start(project({.inputs = 1, .outputs = 1})), nullptr);
     Buffers in(1, 64, 0.5f), out(1, 64, 3.0f);

@@ -37,6 +37,7 @@ protected:
           previous_(ModuleTypeLookup::installed()) {
         ModuleTypeLookup::install(&registry_);
         CUG::SetRefreshQueue(&refreshes_);
+        document_.classes = &classes_;
         root_ = NewRoot();
     }
     ~DocumentProject() override {
