@@ -184,9 +184,9 @@ void control_mapper_bmc_menu::on_control_value(float value) {
             if (program == nullptr)
                 break;
             int wanted = vl::parse_int(program->get_text()) + (kind_ == kNextProgram ? 1 : -1);
-            if (wanted < 0)
+            if (kind_ == kPreviousProgram && wanted < 0)
                 wanted = 0;
-            if (wanted > program->maximum())
+            if (kind_ == kNextProgram && wanted > program->maximum())
                 wanted = program->maximum();
             program->set_text(vl::format_int(wanted));
             break;

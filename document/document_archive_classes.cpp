@@ -11,6 +11,8 @@
 #include "document/plug_io2.h"
 #include "document/plug_nameable.h"
 #include "document/portal.h"
+#include "document/skin_bitmap.h"
+#include "document/skin_info.h"
 #include "document/tab_box.h"
 #include "platform/archive_class_registry.h"
 
@@ -28,4 +30,8 @@ void add_document_archive_classes(vl::ArchiveClassRegistry& registry) {
     registry.add(CTabBox::archive_class());
     registry.add(control_ob::archive_class());
     registry.add(control_group_ob::archive_class());
+    registry.add(SkinInfo::archive_class());
+    registry.add(SkinFontInfo::archive_class());
+    registry.add(CSkinBitmap::archive_class());
+    registry.add(CAnimBitmap::archive_class());
 }
