@@ -84,4 +84,6 @@ const SkinInfo* StoredSkinList::Find(std::string_view name) const {
 void StoredSkinList::Add(std::unique_ptr<SkinInfo> skin) {
     if (Find(skin->Name()) == nullptr)
         skins_.push_back(std::move(skin));
+    else
+        dropped_.push_back(std::move(skin));
 }

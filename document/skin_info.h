@@ -69,8 +69,14 @@ public:
     const SkinInfo* Find(std::string_view name) const;
     void Add(std::unique_ptr<SkinInfo> skin);
     const std::vector<std::unique_ptr<SkinInfo>>& Skins() const { return skins_; }
-    void Clear() { skins_.clear(); }
+    void Clear() {
+        skins_.clear();
+        dropped_.clear();
+    }
 
 private:
     std::vector<std::unique_ptr<SkinInfo>> skins_;
+    // Skins dropped for their names: their pictures stay alive while the list does, since a
+    // later reference in the same archive may still name them.
+    std::vector<std::unique_ptr<SkinInfo>> dropped_;
 };
