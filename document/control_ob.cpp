@@ -22,6 +22,16 @@ bool is_empty(const DocRect& r) {
     return r.right <= r.left || r.bottom <= r.top;
 }
 
+bool holds(const CContainer& container, const CDocOb* object) {
+    for (CDocOb* child : container.Children()) {
+        if (child == object)
+            return true;
+        if (auto* inner = dynamic_cast<const CContainer*>(child); inner && holds(*inner, object))
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 // ---- control_ob -----------------------------------------------------------------------------
@@ -48,7 +58,7 @@ void control_ob::Serialize(vl::Archive& ar) {
     SerializePanelRect(ar);
     ar.io(object_type_);
     if (ar.is_storing()) {
-        ar.write_object(module_);
+        ar.write_object(InProject(module_) ? module_ : nullptr);
         for (const control_binding& binding : bindings_) {
             ar.write_i32(binding.feature_index);
             ar.write_i32(binding.property_id);
@@ -105,7 +115,7 @@ void control_ob::add_binding(int32_t property_id, CDocOb* module, int32_t featur
 void control_ob::BindWidget(has_control_properties& widget,
                             std::vector<std::unique_ptr<control_mapper_base>>& mappers) {
     for (const control_binding& binding : bindings_) {
-        if (binding.module == nullptr)
+        if (binding.module == nullptr || !InProject(binding.module))
             continue;
         std::string feature_name;
         generic_feature* feature = nullptr;
@@ -126,6 +136,18 @@ void control_ob::BindWidget(has_control_properties& widget,
             mappers.push_back(std::move(mapper));
         }
     }
+}
+
+bool control_ob::InProject(const CDocOb* module) const {
+    if (module == nullptr)
+        return false;
+    CDocOb* top = GetParent();
+    if (top == nullptr)
+        return true;  // a control outside any project: nothing to check against
+    while (top->GetParent() != nullptr)
+        top = top->GetParent();
+    const auto* root = dynamic_cast<const CContainer*>(top);
+    return root == nullptr || holds(*root, module);
 }
 
 // ---- control_group_ob -----------------------------------------------------------------------

@@ -66,6 +66,10 @@ public:
                     std::vector<std::unique_ptr<control_mapper_base>>& mappers);
 
 private:
+    // Whether the project still holds the module: one deleted since it was chosen is neither
+    // written nor bound.
+    bool InProject(const CDocOb* module) const;
+
     std::vector<control_binding> bindings_;
     int32_t object_type_ = kBitmap;
     CDocOb* module_ = nullptr;  // not owned

@@ -175,7 +175,6 @@ TEST_F(PanelObjects, ATabbedBoxMovesChildrenPastItsLastTabOntoIt) {
         tabs.push_back(entry.tab);
     EXPECT_EQ(tabs, (std::vector<int32_t>{0, 1, 2, 2, 2}));
 
-    Reload();
     const std::vector<uint8_t> bytes = RecordOf(*box);
     Reload();
     auto* read = Find<CTabBox>(root());
@@ -234,7 +233,6 @@ TEST_F(PanelObjects, FreeControlsKeepTypeModuleAndBindingsAndGroupsTheirMembers)
     EXPECT_EQ(group->members()[0]->GetRect(VIEW_PANEL), (DocRect{20, 0, 40, 20}));
     EXPECT_EQ(group->members()[0]->GetParent(), &root());
 
-    Reload();
     const std::vector<uint8_t> control_bytes = RecordOf(*control);
     const std::vector<uint8_t> group_bytes = RecordOf(*group);
     Reload();
@@ -263,6 +261,20 @@ TEST_F(PanelObjects, FreeControlsKeepTypeModuleAndBindingsAndGroupsTheirMembers)
     auto* back = dynamic_cast<control_ob*>(root().Children().front());
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->IsSelected());
+}
+
+TEST_F(PanelObjects, AFreeControlWhoseModuleWasDeletedWritesNone) {
+    CUG* target = Add(root(), "Oscillator", "Osc");
+    auto* control = Add<control_ob>(root(), "Free Control");
+    control->set_module(target);
+    control->add_binding(3, target, 0, kMapperDirectLink);
+    target->DeleteObject();
+    Reload();
+    control_ob* read = Find<control_ob>(root());
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(read->module(), nullptr);
+    ASSERT_EQ(read->bindings().size(), 1u);
+    EXPECT_EQ(read->bindings()[0].module, nullptr);
 }
 
 }  // namespace
