@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "platform/message_sink.h"
 #include "plugin/document_project_services.h"
 #include "plugin/unit_registration.h"
+#include "tests/plugin/plugin_test_support.h"
 
 namespace {
 
@@ -45,9 +47,13 @@ protected:
         register_document_classes(controls_document_classes());
         register_document_classes(module_document_classes());
         services_ = std::make_unique<DocumentProjectServices>("", "");
+        // An engine without a host names the recorders' files as they stand, beside the
+        // process: a scratch folder here.
+        std::filesystem::current_path(scratch_.path());
         vl::MessageSink::instance().set_echo(false);
     }
     ~EveryModuleType() override {
+        std::filesystem::current_path(previous_folder_);
         vl::MessageSink::instance().clear();
         vl::MessageSink::instance().set_echo(true);
     }
@@ -139,6 +145,8 @@ protected:
         }
     }
 
+    const std::filesystem::path previous_folder_ = std::filesystem::current_path();
+    plugin_test::Scratch scratch_;
     std::unique_ptr<DocumentProjectServices> services_;
     LookupTableRegistry tables_;
 };
