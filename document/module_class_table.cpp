@@ -3,9 +3,13 @@
 #include <array>
 
 #include "document/container.h"
+#include "document/control_ob.h"
 #include "document/cug.h"
 #include "document/module_registry.h"
 #include "document/module_table.h"
+#include "document/panel_box2.h"
+#include "document/portal.h"
+#include "document/tab_box.h"
 #include "engine/ug_container.h"
 #include "engine/ug_control_plugs.h"
 #include "engine/ug_io_mod.h"
@@ -15,6 +19,16 @@ namespace {
 constexpr int kContainerRow = 3;
 constexpr int kIoModRow = 4;
 constexpr int kControlPlugsRow = 121;
+
+// The document model's own module classes: panel layout objects and free controls.
+const DocumentClassRow kDocumentRows[] = {
+    {3, &CContainer::Create},          // "Container": every new one comes with its IO module
+    {35, &CPanelBox2::Create},         // "Panel Group"
+    {97, &CTabBox::Create},            // "Tabbed Box"
+    {102, &CPortal::Create},           // "Sub Panel"
+    {119, &control_ob::Create},        // "Free Control"
+    {120, &control_group_ob::Create},  // "Control Group"
+};
 
 const UnitClassRow kEngineRows[] = {
     {kContainerRow, &make_unit<ug_container>},
@@ -29,8 +43,8 @@ struct ClassTables {
     ClassTables() {
         for (const UnitClassRow& row : kEngineRows)
             units[static_cast<size_t>(row.row)] = row;
-        // The document model's own class: every new container comes with its IO module.
-        documents[static_cast<size_t>(kContainerRow)] = &CContainer::Create;
+        for (const DocumentClassRow& row : kDocumentRows)
+            documents[static_cast<size_t>(row.row)] = row.create;
     }
 };
 

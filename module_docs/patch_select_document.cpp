@@ -1,6 +1,9 @@
 #include "module_docs/patch_select_document.h"
 
+#include "document/module_registry.h"
 #include "document/parameter_cug_xtra.h"
+#include "engine/plug_types.h"
+#include "module_docs/controls/control_base.h"
 #include "modules/control/panel/ug_patch_sel.h"
 #include "platform/archive.h"
 #include "platform/text_number.h"
@@ -8,8 +11,20 @@
 namespace {
 
 constexpr int kProgramCount = ContainerSettings::kProgramCount;
+constexpr const char* kTypeId = "Patch Select";
+
+// The integer panel control with one program that old files stored for the module.
+class legacy_program_control : public CControl {
+public:
+    legacy_program_control() {
+        SetProgramCount(1);
+        SetDatatype(DT_ENUM);
+    }
+};
 
 }  // namespace
+
+Ctl_PatchSel::Ctl_PatchSel(Module_Info* type) : CUG(type) {}
 
 Ctl_PatchSel::~Ctl_PatchSel() {
     if (ContainerSettings* programs = Programs())
@@ -29,17 +44,31 @@ const vl::ArchiveClass& Ctl_PatchSel::archive_class() {
 
 void Ctl_PatchSel::Serialize(vl::Archive& ar) {
     if (!ar.is_storing() && ar.file_version() < kFirstVersionWithModuleRecord) {
-        // The old record is a whole integer panel control; reading it as a module record would
-        // take its fields for plugs and wires.
-        throw vl::ArchiveError(
-            vl::ArchiveErrorKind::unknown_class,
-            "A \"Patch Select\" module stored by file version " +
-                vl::format_int(ar.file_version()) +
-                " holds a panel-control record, which this program cannot read yet (files of "
-                "version 50 and later can be read)",
-            ar.file_version());
+        ReadLegacyRecord(ar);
+        return;
     }
     CUG::Serialize(ar);
+}
+
+void Ctl_PatchSel::ReadLegacyRecord(vl::Archive& ar) {
+    auto* registry = dynamic_cast<Module_Registry*>(lookup_for(&ar));
+    Module_Info* type =
+        registry != nullptr ? registry->TypeAt(registry->IndexOf(kTypeId)) : nullptr;
+    if (type == nullptr) {
+        throw vl::ArchiveError(
+            vl::ArchiveErrorKind::unknown_module_type,
+            std::string("The module type \"") + kTypeId + "\" is not registered");
+    }
+    SetModuleType(type);
+    legacy_control_ = std::make_unique<legacy_program_control>();
+    legacy_control_->Serialize(ar);
+    if (ar.file_version() == kVersionWithValueOneLow)
+        legacy_control_->SetProgramInt(0, legacy_control_->GetProgramInt(0) + 1);
+    // The stored control's plugs stay with it (wires of the file may name them); the module
+    // gets the plugs of its own type.
+    SetTitle(legacy_control_->GetTitle());
+    for (int pin = 0; pin < static_cast<int>(type->Pins().size()); ++pin)
+        AddPlug(pin);
 }
 
 std::unique_ptr<ug_base> Ctl_PatchSel::CreateUnit(VlAudioMaster* master) {

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "document/skin_info.h"
 #include "platform/archive.h"
 #include "plugin/project_load_services.h"
 
@@ -104,7 +105,8 @@ void ProjectHeader::Read(vl::Archive& ar, ProjectSettings& s, bool keep,
 }
 
 void ProjectHeader::Write(vl::Archive& ar, const ProjectSettings& s, int32_t v,
-                          const std::vector<const vl::CObject*>& embedded_files) {
+                          const std::vector<const vl::CObject*>& embedded_files,
+                          const StoredSkinList* skins) {
     const auto flag = [&](bool value) { ar.write_i32(value ? 1 : 0); };
     ar.write_i32(v);
     if (v > kEmbeddedFilesAfter)
@@ -150,6 +152,10 @@ void ProjectHeader::Write(vl::Archive& ar, const ProjectSettings& s, int32_t v,
         ar.write_text(s.product_text);
     }
     ar.write_i32(s.skins_stored);
-    if (s.skins_stored != 0)
-        ar.write_count(0);
+    if (s.skins_stored == 0)
+        return;
+    if (skins != nullptr)
+        skins->WriteBlock(ar);
+    else
+        StoredSkinList().WriteBlock(ar);
 }

@@ -15,6 +15,7 @@ class CObject;
 }  // namespace vl
 
 class ProjectLoadServices;
+class StoredSkinList;
 
 struct ProjectSettings {
     std::string header_text;               // kept
@@ -69,8 +70,9 @@ public:
 
     // Writes a header of the given version, fields gated as a reader of that version expects:
     // the version, the embedded files (written as object references), then the fields. When
-    // skins_stored is not 0 an empty skin list follows it. For test fixtures and tools that
-    // make projects, and for the current version everywhere else.
+    // skins_stored is not 0 the skins block follows it (the given skins, else none). For test
+    // fixtures and tools that make projects, and for the current version everywhere else.
     static void Write(vl::Archive& ar, const ProjectSettings& settings, int32_t version,
-                      const std::vector<const vl::CObject*>& embedded_files = {});
+                      const std::vector<const vl::CObject*>& embedded_files = {},
+                      const StoredSkinList* skins = nullptr);
 };

@@ -6,12 +6,7 @@
 void ProjectLoadServices::AdoptEmbeddedFiles(std::vector<std::unique_ptr<vl::CObject>>) {}
 
 void ProjectLoadServices::LoadSkins(vl::Archive& ar) {
-    const vl::ArchiveClassRegistry* classes = ar.classes();
-    const vl::ArchiveClass* skin = classes != nullptr ? classes->find("SkinInfo") : nullptr;
-    const vl::ArchiveClass& expected = skin != nullptr ? *skin : vl::CObject::archive_class();
-    const uint32_t count = ar.read_count(2);
-    for (uint32_t i = 0; i < count; ++i)
-        ar.drop(ar.read_object(expected));
+    stored_skins_.ReadBlock(ar);
 }
 
 std::unique_ptr<CDocOb> ProjectLoadServices::NewRootContainer() {

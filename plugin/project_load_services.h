@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "document/skin_info.h"
+
 namespace vl {
 class Archive;
 class ArchiveClassRegistry;
@@ -27,9 +29,10 @@ public:
 
     // The project's embedded files, for the module registry. Dropped by default.
     virtual void AdoptEmbeddedFiles(std::vector<std::unique_ptr<vl::CObject>> files);
-    // Reads the skins the header says follow: a count, then each skin object. The default
-    // reads them and drops them (no skin manager).
+    // Reads the skins block the header says follows. The default keeps the skins as records
+    // (StoredSkins), so that they can be written back unchanged.
     virtual void LoadSkins(vl::Archive& ar);
+    const StoredSkinList& StoredSkins() const { return stored_skins_; }
     // The hosting side's option to load a hosted library from a copy.
     virtual void SetCopyPluginBeforeLoad(bool) {}
 
@@ -40,4 +43,7 @@ public:
     virtual void ReleaseContainerView(CDocOb&) {}
     // An empty root container for a new document; none when the type is not available.
     virtual std::unique_ptr<CDocOb> NewRootContainer();
+
+private:
+    StoredSkinList stored_skins_;
 };

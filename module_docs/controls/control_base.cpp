@@ -541,10 +541,13 @@ void CControl::WriteValues(vl::Archive& ar, int32_t count) {
                 ar.write_i32(ints_[static_cast<size_t>(i)].load(std::memory_order_relaxed));
             break;
         case DT_TEXT: {
+            // As many texts as the record's count says, like the other data types: one stored
+            // value stands for every program.
             std::vector<std::string> texts;
-            texts.reserve(texts_.size());
-            for (const auto& text : texts_)
-                texts.push_back(*text);
+            const size_t written = std::min(texts_.size(), static_cast<size_t>(count));
+            texts.reserve(written);
+            for (size_t i = 0; i < written; ++i)
+                texts.push_back(*texts_[i]);
             ar.write_text_array(texts);
             break;
         }

@@ -2,6 +2,8 @@
 
 #include "module_docs/controls/cled.h"
 #include "module_docs/controls/ctl_combo.h"
+#include "module_docs/controls/ctl_keyboard.h"
+#include "module_docs/controls/ctl_keyboard2.h"
 #include "module_docs/controls/ctl_push_button.h"
 #include "module_docs/controls/ctl_self_drawing.h"
 #include "module_docs/controls/ctl_slider.h"
@@ -18,6 +20,7 @@ std::span<const DocumentClassRow> controls_document_classes() {
         {45, &CLED::Create},            // "LED Indicator" of old files (by table index)
         {49, &Ctl_LED::Create},         // "LED Indicator"
         {60, &Ctl_PeakMeter::Create},   // "Peak Meter"
+        {64, &Ctl_Keyboard2::Create},   // "KeyBoard"
         {100, &Ctl_VoltMeter::Create},  // "Volt Meter"
     };
     return kRows;
@@ -34,4 +37,6 @@ void add_controls_archive_classes(vl::ArchiveClassRegistry& registry) {
     registry.add(Ctl_PeakMeter::archive_class());
     registry.add(Ctl_VoltMeter::archive_class());
     registry.add(Ctl_SelfDrawing::archive_class());
+    registry.add(Ctl_Keyboard2::archive_class());
+    registry.add(Ctl_Keyboard::archive_class());
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "document/legacy_graphic_objects.h"
+#include "document/panel_box2.h"
 #include "document/view_kinds.h"
 #include "project_fixture.h"
 
@@ -313,9 +314,10 @@ TEST_F(ContainerArchive, TheOldestFilesConvertWiresAndPanelBoxes) {
     std::unique_ptr<CContainer> loaded = Read(store_old(container), 9);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(Titles(*loaded), (std::vector<std::string>{"B", "A", "Box title", "Line"}));
-    auto* group = dynamic_cast<CUG*>(loaded->Children()[2]);
+    auto* group = dynamic_cast<CPanelBox2*>(loaded->Children()[2]);
     ASSERT_NE(group, nullptr);
-    EXPECT_EQ(group->Type()->TypeId(), "Panel Group");
+    EXPECT_EQ(group->ModuleType()->TypeId(), "Panel Group");
+    EXPECT_EQ(group->GetRect(VIEW_PANEL), (DocRect{1, 2, 3, 4}));
     const auto* converted = dynamic_cast<CLine2*>(loaded->Children()[3]);
     ASSERT_NE(converted, nullptr);
     ASSERT_NE(converted->From(), nullptr);

@@ -371,7 +371,6 @@ TEST_F(ContainerEngine, DeletingTheSelectionStopsAndRestartsARunningEngine) {
     EXPECT_FALSE(Plug(ramp_, "Out")->HasWires());
 }
 
-
 TEST_F(ContainerEngine, ContainerSettingsReachTheirUnitsAndOneEngineExistsAtATime) {
     CContainer* box = AddContainer(root(), "Box");
     Add(*box, "Midi to CV", "Notes");

@@ -25,7 +25,7 @@ struct ClassCase {
 constexpr ClassCase kCases[] = {
     {15, "Patch Select", "Ctl_PatchSel"},      {38, "Switch (1->Many)", "CSwitch"},
     {39, "Switch (Many->1)", "CSwitch"},       {90, "MIDI Automator", "CMidiAutomator"},
-    {124, "Feedback Delay", "CFeedbackDelay"},
+    {121, "Control Plugs", "CControlPlugs"},   {124, "Feedback Delay", "CFeedbackDelay"},
 };
 
 TEST(EditorDocumentClasses, EveryRowMakesItsClassThroughTheProcessWideTables) {
@@ -54,8 +54,9 @@ TEST(EditorDocumentClasses, EveryRowMakesItsClassThroughTheProcessWideTables) {
 TEST(EditorDocumentClasses, TheArchiveClassesAreModuleRecordsOfSchemaOne) {
     vl::ArchiveClassRegistry classes;
     add_editor_archive_classes(classes);
-    EXPECT_EQ(classes.size(), 4u);
-    for (const char* name : {"CFeedbackDelay", "CMidiAutomator", "CSwitch", "Ctl_PatchSel"}) {
+    EXPECT_EQ(classes.size(), 5u);
+    for (const char* name :
+         {"CControlPlugs", "CFeedbackDelay", "CMidiAutomator", "CSwitch", "Ctl_PatchSel"}) {
         SCOPED_TRACE(name);
         const vl::ArchiveClass* record = classes.find(name);
         ASSERT_NE(record, nullptr);
@@ -65,7 +66,7 @@ TEST(EditorDocumentClasses, TheArchiveClassesAreModuleRecordsOfSchemaOne) {
     }
     // Adding them again changes nothing.
     add_editor_archive_classes(classes);
-    EXPECT_EQ(classes.size(), 4u);
+    EXPECT_EQ(classes.size(), 5u);
 }
 
 class EditorArchive : public EditorProject {};

@@ -1,14 +1,16 @@
 // "Patch Select" modules: the unit starts at the container's program and sends every program the
 // container changes to; a program change the unit receives switches the container and its
 // per-program controls when the GUI side refreshes; deleting the module returns the container to
-// program 0; the record of current files loads, that of files before version 50 is refused.
+// program 0; the record of current files loads, and that of files before version 50 (a panel
+// control) is read and set aside.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "engine/test_units.h"
+#include "module_docs/controls/control_base.h"
 #include "module_docs/patch_select_document.h"
 #include "module_docs_project_rig.h"
-#include "engine/test_units.h"
 #include "modules/control/panel/ug_patch_sel.h"
 #include "platform/archive_error.h"
 
@@ -156,7 +158,7 @@ std::unique_ptr<Ctl_PatchSel> load_record(const std::vector<uint8_t>& bytes,
     return object;
 }
 
-TEST_F(PatchSelectDocument, AFileBeforeVersion50IsRefusedWithAClearErrorNotMisread) {
+TEST_F(PatchSelectDocument, ARecordOfVersion79OrLaterIsTheModuleRecord) {
     Ctl_PatchSel module(registry_.TypeAtPosition(15));
     module.SetTitle("Programs");
     vl::Archive ar = vl::Archive::writing();
@@ -172,19 +174,66 @@ TEST_F(PatchSelectDocument, AFileBeforeVersion50IsRefusedWithAClearErrorNotMisre
         EXPECT_EQ(current->GetTitle(), "Programs");
         EXPECT_EQ(current->PlugCount(), module.PlugCount());
     }
+}
 
-    for (const int32_t version : {49, 18, 37}) {
-        SCOPED_TRACE(version);
-        try {
-            load_record(bytes, registry_, version);
-            ADD_FAILURE() << "read an old record";
-        } catch (const vl::ArchiveError& error) {
-            EXPECT_EQ(error.kind(), vl::ArchiveErrorKind::unknown_class);
-            EXPECT_EQ(error.value(), version);
-            const std::string text = error.what();
-            EXPECT_NE(text.find("\"Patch Select\""), std::string::npos) << text;
-            EXPECT_NE(text.find("version " + std::to_string(version)), std::string::npos) << text;
-        }
+// The record files before version 50 stored: an integer panel control with one program.
+std::vector<uint8_t> legacy_record(int32_t version, int32_t value) {
+    vl::Archive ar = vl::Archive::writing();
+    ar.write_u16(0xFFFF);
+    ar.write_u16(1);
+    ar.write_u16(12);
+    ar.write_bytes("Ctl_PatchSel", 12);
+    if (version >= 37) {
+        ar.write_i32(15);  // the document-object part: a registry index
+        ar.write_u16(0);   // and the enclosing container, none here
+    }
+    ar.write_count(0);  // no plugs
+    ar.write_text("Old programs");
+    if (version <= 7)
+        ar.write_i32(15);
+    ar.write_u16(0);  // not disabled
+    if (version >= 37)
+        for (int32_t v : {0, 0, 20, 20})
+            ar.write_i32(v);
+    if (version >= 19) {
+        ar.write_i32(1);
+        ar.write_i32(value);
+    } else {
+        ar.write_count(1);
+        ar.write_text(std::to_string(value));
+    }
+    for (int32_t v : {1, 2, 3, 4})
+        ar.write_i32(v);
+    return ar.take_bytes();
+}
+
+TEST_F(PatchSelectDocument, AFileBeforeVersion50StoredAPanelControlThatIsReadAndSetAside) {
+    struct Case {
+        int32_t version;
+        int32_t stored;
+        int32_t value;
+    };
+    // Version 18 stored the value one lower.
+    for (const Case& c : {Case{49, 4, 4}, Case{37, 6, 6}, Case{18, 2, 3}}) {
+        SCOPED_TRACE(c.version);
+        const std::unique_ptr<Ctl_PatchSel> read =
+            load_record(legacy_record(c.version, c.stored), registry_, c.version);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(read->Type(), registry_.TypeAtPosition(15));
+        EXPECT_EQ(read->GetTitle(), "Old programs");
+        // The module has the plugs of its type; the stored control keeps its value.
+        EXPECT_EQ(read->PlugCount(), static_cast<int>(read->Type()->Pins().size()));
+        ASSERT_NE(read->LegacyControl(), nullptr);
+        EXPECT_EQ(read->LegacyControl()->GetProgramInt(0), c.value);
+        // Written back, it is a module record of the current layout.
+        vl::Archive out = vl::Archive::writing();
+        out.set_context(&registry_);
+        out.write_object(read.get());
+        const std::unique_ptr<Ctl_PatchSel> again =
+            load_record(out.take_bytes(), registry_, vl::Archive::kCurrentFileVersion);
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(again->GetTitle(), "Old programs");
+        EXPECT_EQ(again->LegacyControl(), nullptr);
     }
 }
 

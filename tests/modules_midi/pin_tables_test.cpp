@@ -157,7 +157,7 @@ TEST(MidiPins, EveryRowOfTheFamilyIsRegisteredWithItsClass) {
         {"MIDI Player", 8, "ug_midi_player", true},
         {"Drum Trigger", 14, "ug_drum_trigger", true},
         {"Controllers", 31, "ug_midi_controllers", true},
-        {"KeyBoard", 64, "ug_midi_keyboard", false},
+        {"KeyBoard", 64, "ug_midi_keyboard", true},
         {"MIDI Recorder", 81, "ug_midi_recorder", true},
         {"Trigger to MIDI", 84, "ug_cv_midi", true},
         {"MIDI Automator", 90, "ug_midi_automator", true},

@@ -627,23 +627,19 @@ TEST_F(PluginObject, HostChunksNeverNameTheFilesTheProjectWrites) {
     }
 }
 
-TEST_F(PluginObject, AModuleWhoseUnitDoesNotRunStopsTheBuildWithOneMessage) {
+TEST_F(PluginObject, AProjectWithAPanelKeyboardBuildsAndRuns) {
     const std::unique_ptr<DocumentProjectServices> services = make_test_services();
     const std::unique_ptr<CContainer> made =
         make_project_root({.inputs = 1, .outputs = 1, .patch_select = false}, services->Registry());
-    // The panel keyboard's unit is played only from its panel object, which is not built.
     top_container_of(*made)->AddChild(services->Registry().CreateEditorObject("KeyBoard"));
     ASSERT_NE(start(project_bytes(make_settings(), *made, services->Registry())), nullptr);
     resume();
-    EXPECT_FALSE(plugin->IsRunning());
-    EXPECT_EQ(plugin->App().AudioMaster(), nullptr);
-    ASSERT_EQ(messages().size(), 1u);
-    EXPECT_NE(messages()[0].find("\"KeyBoard\" cannot be run yet"), std::string::npos)
-        << messages()[0];
-    EXPECT_NE(messages()[0].find("ug_midi_keyboard"), std::string::npos) << messages()[0];
+    EXPECT_TRUE(plugin->IsRunning());
+    EXPECT_NE(plugin->App().AudioMaster(), nullptr);
+    EXPECT_TRUE(messages().empty()) << messages().front();
     Buffers in(1, 64, 0.5f), out(1, 64, 3.0f);
     effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
-    EXPECT_EQ(out.data[0], std::vector<float>(64, 0.0f));
+    EXPECT_EQ(out.data[0], std::vector<float>(64, 0.5f));
 }
 
 TEST_F(PluginObject, AFeedbackPathInTheProjectIsShownOnceAndItsWiresHighlighted) {

@@ -15,8 +15,8 @@ constexpr BuiltUnitClass kClasses[] = {
     {"MIDI Player", 8, "ug_midi_player", &make_unit<ug_midi_player>},
     {"Drum Trigger", 14, "ug_drum_trigger", &make_unit<ug_drum_trigger>},
     {"Controllers", 31, "ug_midi_controllers", &make_unit<ug_midi_controllers>},
-    // Played from the panel keyboard only, which this program does not have yet.
-    {"KeyBoard", 64, "ug_midi_keyboard", &make_unit<ug_midi_keyboard>, false},
+    // Played from its document module's keys.
+    {"KeyBoard", 64, "ug_midi_keyboard", &make_unit<ug_midi_keyboard>},
     {"MIDI Recorder", 81, "ug_midi_recorder", &make_unit<ug_midi_recorder>},
     {"Trigger to MIDI", 84, "ug_cv_midi", &make_unit<ug_cv_midi>},
     // Its document module makes its output half and names both to the container.
