@@ -9,9 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/container.h"
+#include "document/notifiable.h"
+#include "document/notification_codes.h"
 #include "gui/visual/panel_root.h"
 #include "platform/message_sink.h"
 #include "platform/ui/png_file.h"
@@ -85,9 +88,10 @@ protected:
         fs::current_path(previous_folder_);
         vl::MessageSink::instance().set_echo(true);
     }
-    void start(int32_t panel_width, int32_t panel_height) {
+    void start(int32_t panel_width, int32_t panel_height, bool controls = false) {
         auto services = make_test_services();
-        const std::unique_ptr<CContainer> root = make_project_root({}, services->Registry());
+        const std::unique_ptr<CContainer> root =
+            make_project_root({.controls = controls}, services->Registry());
         ProjectSettings settings = make_settings();
         settings.panel_width = panel_width;
         settings.panel_height = panel_height;
@@ -197,6 +201,49 @@ TEST_F(PluginEditor, OpenAndCloseRepeatAndTheIdleStepFollowsTheEditor) {
     dispatch(vl::PLUG_EDIT_IDLE);
     // The plug-in is closed with its editor still open.
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+}
+
+// Stands where a panel widget stands in a parameter's listeners: records the value changes and
+// the thread they came on.
+struct ValueWatcher : Notifiable {
+    void OnNotify(Notifier*, int32_t code, intptr_t) override {
+        if (code == NC_VALUE_CHANGED)
+            threads.push_back(std::this_thread::get_id());
+    }
+    std::vector<std::thread::id> threads;
+};
+
+TEST_F(PluginEditor, HostValuesFromAnotherThreadReachThePanelOnlyInTheGuiThreadsIdle) {
+    start(64, 48, true);
+    CUG* cutoff = child_named(*top(), "Cutoff frequency of the big ladder filter");
+    ASSERT_NE(cutoff, nullptr);
+    int32_t index = -1;
+    for (size_t i = 0; i < plugin->Bindings().size(); ++i)
+        if (dynamic_cast<CUG*>(plugin->Bindings()[i]->parameter()) == cutoff)
+            index = int32_t(i);
+    ASSERT_GE(index, 0);
+    ValueWatcher watcher;
+    cutoff->AddListener(&watcher);
+    const std::thread::id gui = std::this_thread::get_id();
+    auto set_from_automation_thread = [&](float value) {
+        std::thread([&] { effect->setParameter(effect, index, value); }).join();
+    };
+
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    set_from_automation_thread(0.9f);
+    EXPECT_TRUE(watcher.threads.empty());
+    dispatch(vl::PLUG_IDLE);  // the editor's idle runs the step while it is open
+    EXPECT_TRUE(watcher.threads.empty());
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(watcher.threads, std::vector<std::thread::id>{gui});
+
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    set_from_automation_thread(0.1f);
+    dispatch(vl::PLUG_EDIT_IDLE);  // closed: nothing runs here
+    EXPECT_EQ(watcher.threads.size(), 1u);
+    dispatch(vl::PLUG_IDLE);
+    EXPECT_EQ(watcher.threads, (std::vector<std::thread::id>{gui, gui}));
+    cutoff->RemoveListener(&watcher);
 }
 
 }  // namespace
