@@ -194,6 +194,16 @@ vl::ui::Point CMyView::ToHostWindow(int x, int y) {
     return {p.x - scroll.x, p.y - scroll.y};
 }
 
+void CMyView::InvertBand(Point from, Point to) {
+    CWndOb* window = FindWindowOb();
+    if (window == nullptr || window->window() == nullptr)
+        return;
+    vl::ui::DeviceContext dc = window->window()->display().window_dc(*window->window());
+    dc.draw_drag_rect({std::min(from.x, to.x), std::min(from.y, to.y), std::max(from.x, to.x),
+                       std::max(from.y, to.y)},
+                      1);
+}
+
 void CMyView::SelectInRect(const Rect& rect) {
     for (CVisualOb* child : ChildList(children_)) {
         const Rect r = child->GetRect();
@@ -211,6 +221,7 @@ void CMyView::HandleLButtonDown(int flags, int x, int y) {
         if ((flags & (MK_SHIFT | MK_CONTROL)) == 0 && container_ != nullptr)
             container_->SetChildrenSelected(false, nullptr);
         lastPoint = drag_end_ = ToHostWindow(x, y);
+        InvertBand(lastPoint, drag_end_);
         return;
     }
     CWndOb* window = FindWindowOb();
@@ -225,7 +236,14 @@ void CMyView::HandleMouseMove(int flags, int x, int y) {
     (void)flags;
     if (captureOwner != this)
         return;
-    drag_end_ = ToHostWindow(x, y);
+    const Point point = ToHostWindow(x, y);
+    InvertBand(lastPoint, drag_end_);
+    if (CWndOb* window = FindWindowOb()) {
+        const Point moved = window->AutoScroll(point);
+        lastPoint = {lastPoint.x + moved.x, lastPoint.y + moved.y};
+    }
+    InvertBand(lastPoint, point);
+    drag_end_ = point;
 }
 
 void CMyView::HandleLButtonUp(int flags, int x, int y) {
@@ -234,6 +252,7 @@ void CMyView::HandleLButtonUp(int flags, int x, int y) {
     ReleaseMouse();
     if (!was_capturing)
         return;
+    InvertBand(lastPoint, drag_end_);
     const Point end = ToHostWindow(x, y);
     CWndOb* window = FindWindowOb();
     const Point scroll = window != nullptr ? window->ScrollOffset() : Point{};

@@ -52,6 +52,8 @@ public:
 private:
     CVisualOb* ChildShowing(intptr_t document_object);
     Point ToHostWindow(int x, int y);
+    // The band between two points of the hosting window, inverted on it: drawn twice it is gone.
+    void InvertBand(Point from, Point to);
 
     ChildList children_;
     CContainer* container_ = nullptr;
