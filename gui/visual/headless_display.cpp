@@ -84,13 +84,11 @@ void HeadlessDisplay::mouse(MouseMessage message, ui::Point point, int flags, in
     shift_ = (flags & MK_SHIFT) != 0;
     control_ = (flags & MK_CONTROL) != 0;
     ModifierKeys::set(shift_, control_);
-    VirtualWindow* target = message == MouseMessage::press || message == MouseMessage::wheel
-                                ? window_at(point)
-                                : nullptr;
-    if (capture_ != nullptr && message != MouseMessage::press)
+    const bool by_point = message == MouseMessage::press || message == MouseMessage::wheel ||
+                          message == MouseMessage::context;
+    VirtualWindow* target = window_at(point);
+    if (capture_ != nullptr && !by_point)
         target = capture_;
-    if (target == nullptr && message != MouseMessage::press && message != MouseMessage::wheel)
-        target = window_at(point);
     if (target == nullptr || target->client() == nullptr)
         return;
     const ui::Point origin = target->screen_origin();
@@ -112,6 +110,10 @@ void HeadlessDisplay::release(int x, int y, int flags) {
 
 void HeadlessDisplay::wheel(int x, int y, int delta, int flags) {
     mouse(MouseMessage::wheel, {x, y}, flags, delta);
+}
+
+void HeadlessDisplay::context_click(int x, int y, int flags) {
+    mouse(MouseMessage::context, {x, y}, flags, 0);
 }
 
 void HeadlessDisplay::key(KeyMessage message, int key, int flags) {

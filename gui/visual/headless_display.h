@@ -34,6 +34,8 @@ public:
     void move(int x, int y, int flags);
     void release(int x, int y, int flags);
     void wheel(int x, int y, int delta, int flags);
+    // A right click: the window under the point gets its context-menu request.
+    void context_click(int x, int y, int flags);
     // Keys go to the window with the focus; Shift and Ctrl keys change the held modifiers.
     void key_down(int key, int flags);
     void key_up(int key, int flags);

@@ -9,6 +9,7 @@
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/modifier_keys.h"
+#include "gui/visual/popup_menu.h"
 #include "gui/visual/wnd_ob.h"
 
 namespace {
@@ -173,6 +174,13 @@ void CMyView::OnChildReleased(CVisualOb* child) {
         document->SetSelected(document->IsSelected(), true);
 }
 
+void CMyView::AddContextMenuItems(CMenu* menu, int, int) {
+    if (about_text_.empty())
+        return;
+    contextObject = this;
+    menu->AppendMenu(kAboutCommand, "About...");
+}
+
 void CMyView::OnCommand(int id, int x, int y) {
     if (id == kAboutCommand) {
         ShowAbout();
@@ -182,6 +190,8 @@ void CMyView::OnCommand(int id, int x, int y) {
 }
 
 void CMyView::ShowAbout() {
+    if (about_text_.empty())
+        return;
     ++about_requests_;
 }
 

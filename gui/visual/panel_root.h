@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "gui/visual/paint_object.h"
 
@@ -38,7 +39,10 @@ public:
     ChildList* Children() override { return &children_; }
     void OnChildPressed(CVisualOb* child) override;
     void OnChildReleased(CVisualOb* child) override;
+    // "About..." while the project has an about text.
+    void AddContextMenuItems(CMenu* menu, int x, int y) override;
     void OnCommand(int id, int x, int y) override;
+    void SetAboutText(std::string text) { about_text_ = std::move(text); }
     void Open() override;
     Size GetPreferredSize() override { return {3000, 3000}; }
     void Paint(DC& dc) override;
@@ -61,4 +65,5 @@ private:
     Point drag_end_;
     int64_t last_press_ms_ = INT64_MIN / 2;
     int about_requests_ = 0;
+    std::string about_text_;
 };

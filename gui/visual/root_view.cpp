@@ -58,3 +58,16 @@ void CVelostrumViewVST::Close() {
     captureOwner = nullptr;
     contextObject = nullptr;
 }
+
+bool CVelostrumViewVST::RoutesCommand(int id) {
+    return (id >= 34909 && id <= 34912) || (id >= 34915 && id <= 34924) ||
+           (id >= 34927 && id <= 35127);
+}
+
+void CVelostrumViewVST::OnCommandRange(int id) {
+    if (!RoutesCommand(id)) {
+        contextObject = nullptr;
+        return;
+    }
+    CWndOb::OnCommandRange(id);
+}

@@ -35,6 +35,10 @@ public:
     void Close() override;
     // The panel root paints the background; the root paints nothing of its own.
     void OnWindowPaint(DC& dc) override { PaintChildren(dc); }
+    // Only the bank and instrument items, the object commands and the choice-menu entries
+    // reach the tree from the root.
+    void OnCommandRange(int id) override;
+    static bool RoutesCommand(int id);
 
 private:
     CDocOb* document_ = nullptr;

@@ -7,6 +7,7 @@
 #include "document/notification_codes.h"
 #include "document/project_document.h"
 #include "gui/visual/modifier_keys.h"
+#include "gui/visual/popup_menu.h"
 #include "gui/visual/wnd_ob.h"
 
 CVisualOb* CVisualOb::focusObject = nullptr;
@@ -132,6 +133,33 @@ void CVisualOb::SetSelected(bool state) {
 bool CVisualOb::IsSelected() {
     CDocOb* document = DocumentObject();
     return document != nullptr && document->IsSelected();
+}
+
+void CVisualOb::AddContextMenuItems(CMenu* menu, int x, int y) {
+    if (HasFlags(VF_MENU_FROM_PARENT | VF_HIT_CHILDREN)) {
+        if (parent_ != nullptr)
+            parent_->AddContextMenuItems(menu, x, y);
+        return;
+    }
+    if (CDocOb* document = DocumentObject()) {
+        contextObject = this;
+        document->AddMenuItems(menu, x, y);
+    }
+}
+
+void CVisualOb::ShowContextMenu(Point point) {
+    CVisualOb* target = ChildAt(point);
+    contextObject = target;
+    target->NotifyPressed();
+    // Pressing may have rebuilt the panel under the point.
+    if (contextObject != target)
+        return;
+    CMenu menu;
+    const Point inner = MapPoint(target, point);
+    target->AddContextMenuItems(&menu, inner.x, inner.y);
+    CWndOb* window = Window() != nullptr ? Window() : FindWindowOb();
+    if (window != nullptr && !menu.empty())
+        window->OpenMenu(std::move(menu), point);
 }
 
 void CVisualOb::OnCommand(int id, int x, int y) {

@@ -15,6 +15,7 @@
 #include "platform/ui/geometry.h"
 
 class CDocOb;
+class CMenu;
 class CWndOb;
 
 namespace vl::gui {
@@ -78,6 +79,9 @@ public:
     virtual CDocOb* DocumentObject() { return nullptr; }
     virtual void SetSelected(bool state);
     virtual bool IsSelected();
+    // The object's context-menu items; the object that supplies them becomes the command's
+    // target (contextObject).
+    virtual void AddContextMenuItems(CMenu* menu, int x, int y);
     virtual void OnCommand(int id, int x, int y);
     virtual void MoveBy(Point offset);
     virtual void Close();
@@ -131,6 +135,9 @@ public:
     void RouteMouseMove(int flags, int x, int y);
     void RouteLButtonUp(int flags, int x, int y);
     void RouteMouseWheel(int flags, int delta, int x, int y);
+    // A right click at a point of this (root) object: the object under it is pressed, and the
+    // items it adds are opened as a menu of the nearest window (none when it adds nothing).
+    void ShowContextMenu(Point point);
     void NotifyPressed();
     void NotifyReleased();
     void MoveFocus(int key);

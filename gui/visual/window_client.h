@@ -7,7 +7,7 @@
 
 namespace vl::gui {
 
-enum class MouseMessage { press, move, release, wheel };
+enum class MouseMessage { press, move, release, wheel, context };
 enum class KeyMessage { down, up, character };
 
 class WindowClient {

@@ -116,6 +116,7 @@ bool CWndOb::CreateChildWindow() {
 }
 
 void CWndOb::DestroyWindow() {
+    menu_.reset();
     if (window_ == nullptr)
         return;
     if (captureOwner != nullptr && window_->has_capture())
@@ -167,6 +168,13 @@ void CWndOb::OnWindowMouse(vl::gui::MouseMessage message, int flags, Point point
         case vl::gui::MouseMessage::wheel:
             RouteMouseWheel(flags, delta, x, y);
             break;
+        case vl::gui::MouseMessage::context:
+            // No menu in the middle of a drag.
+            if (captureOwner != nullptr)
+                break;
+            lastPoint = {x, y};
+            ShowContextMenu({x, y});
+            break;
     }
 }
 
@@ -184,6 +192,28 @@ void CWndOb::OnWindowKey(vl::gui::KeyMessage message, int key, int repeat, int f
                 focusObject->OnChar(key, repeat, flags);
             break;
     }
+}
+
+void CWndOb::OpenMenu(CMenu menu, Point point) {
+    menu_ = std::move(menu);
+    menu_point_ = point;
+}
+
+bool CWndOb::ChooseMenuItem(int id) {
+    if (!menu_ || !menu_->has_item(id))
+        return false;
+    menu_.reset();
+    OnCommandRange(id);
+    return true;
+}
+
+void CWndOb::OnCommandRange(int id) {
+    CVisualOb* target = contextObject;
+    contextObject = nullptr;
+    if (target == nullptr)
+        return;
+    const Point p = MapPoint(target, lastPoint);
+    target->OnCommand(id, p.x, p.y);
 }
 
 void CWndOb::OnWindowCaptureLost() {

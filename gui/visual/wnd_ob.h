@@ -5,8 +5,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "gui/tiled_repaint.h"
+#include "gui/visual/popup_menu.h"
 #include "gui/visual/virtual_window.h"
 #include "gui/visual/visual_ob.h"
 
@@ -52,6 +54,18 @@ public:
     void KillTimer(int id);
     virtual void OnTimer(int) {}
 
+    // The popup menu shown over the window at a client point, until an item is chosen or it is
+    // dismissed; a new one takes the place of the old.
+    void OpenMenu(CMenu menu, Point point);
+    const std::optional<CMenu>& Menu() const { return menu_; }
+    void DismissMenu() { menu_.reset(); }
+    // An item of the open menu: the menu closes and its command runs. False when no menu is
+    // open or it has no such item.
+    bool ChooseMenuItem(int id);
+    // A menu command on contextObject, at lastPoint (the click that opened the menu); dropped
+    // when no object is the target.
+    virtual void OnCommandRange(int id);
+
     // The window's messages.
     void OnWindowPaint(DC& dc) override;
     void OnWindowMouse(vl::gui::MouseMessage message, int flags, Point point, int delta) override;
@@ -64,5 +78,7 @@ private:
     Rect HostedRect();
 
     std::unique_ptr<vl::gui::VirtualWindow> window_;
+    std::optional<CMenu> menu_;
+    Point menu_point_;
     vl::gui::SharedRepaintTile tile_;
 };

@@ -20,6 +20,8 @@ enum EditorDriverCommand : int32_t {
     EDITOR_DRIVER_KEY_UP = 6,     // ptr = EditorDriverInput*
     EDITOR_DRIVER_CHAR = 7,       // ptr = EditorDriverInput* (code = character)
     EDITOR_DRIVER_WRITE_PNG = 8,  // ptr = zero-terminated file path
+    EDITOR_DRIVER_CONTEXT = 9,    // ptr = EditorDriverInput*: a right click
+    EDITOR_DRIVER_CHOOSE = 10,    // ptr = EditorDriverInput* (code = an item id of the open menu)
 };
 
 struct EditorDriverInput {

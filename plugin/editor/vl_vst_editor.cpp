@@ -84,6 +84,7 @@ bool vl_vst_editor::open(void* parent) {
     display_ = std::make_unique<vl::gui::HeadlessDisplay>(panel_width_, panel_height_);
     auto* panel = new CMyView();
     panel->SetContainer(top);
+    panel->SetAboutText(plugin_.App().GetDocument()->Settings().about_text);
     for (CDocOb* child : top->Children())
         if (CVisualOb* visual = child->CreateVisual(kPanelViewKind))
             panel->AddChild(visual, false);
@@ -149,6 +150,11 @@ intptr_t vl_vst_editor::Drive(intptr_t command, void* ptr) {
         case vl::EDITOR_DRIVER_CHAR:
             display_->character(input.code, input.flags);
             return 1;
+        case vl::EDITOR_DRIVER_CONTEXT:
+            display_->context_click(input.x, input.y, input.flags);
+            return 1;
+        case vl::EDITOR_DRIVER_CHOOSE:
+            return view_->ChooseMenuItem(input.code) ? 1 : 0;
         default:
             return 0;
     }

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "document/doc_ob.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/paint_object.h"
+#include "gui/visual/popup_menu.h"
 #include "gui/visual/root_view.h"
 #include "platform/ui/colour.h"
 
@@ -86,6 +88,24 @@ public:
 
 private:
     ChildList children_;
+};
+
+// A document object with one menu item that records the commands it gets.
+class MenuDoc : public CDocOb {
+public:
+    void AddMenuItems(CMenu* menu, int, int) override { menu->AppendMenu(34915, "Item"); }
+    void OnCommand(int view, int id) override { commands.push_back({view, id}); }
+    std::vector<std::pair<int, int>> commands;
+};
+
+// A probe that shows a document object.
+class DocProbe : public Probe {
+public:
+    DocProbe(CDocOb* document, Rect rect) : Probe("doc", rgb(0, 0, 0), rect), document_(document) {}
+    CDocOb* DocumentObject() override { return document_; }
+
+private:
+    CDocOb* document_;
 };
 
 class VisualTree : public ::testing::Test {
@@ -262,6 +282,72 @@ TEST_F(VisualTree, AClosedPaintObjectNeitherPaintsNorInvalidates) {
     EXPECT_TRUE(display.has_dirty_area());
     display.idle();
     EXPECT_EQ(at(20, 20), rgb(255, 0, 0));
+}
+
+TEST_F(VisualTree, RepaintChildShowsAChangeAtOnceWithWhatOverlapsIt) {
+    auto* changing = new Probe("changing", rgb(255, 0, 0), {10, 10, 160, 70});  // 2 x 1 tiles
+    auto* above = new Probe("above", rgb(0, 0, 255), {100, 20, 120, 40});
+    holder->AdoptChild(changing, false);
+    holder->AdoptChild(above, true);
+    open();
+    changing->SetRect({10, 10, 160, 70});  // unchanged: asks for nothing
+    EXPECT_FALSE(display.has_dirty_area());
+    display.surface().fill(rgb(1, 2, 3));  // stands for what is on the screen
+    root.RepaintChild(changing);
+    EXPECT_FALSE(display.has_dirty_area());
+    EXPECT_EQ(at(15, 15), rgb(255, 0, 0));
+    EXPECT_EQ(at(155, 65), rgb(255, 0, 0));
+    EXPECT_EQ(at(110, 30), rgb(0, 0, 255));  // the sibling above stays above
+    EXPECT_EQ(at(5, 5), rgb(1, 2, 3));       // outside the child: untouched
+    EXPECT_EQ(at(165, 15), rgb(1, 2, 3));
+}
+
+TEST_F(VisualTree, AGroupHitOnlyThroughItsChildrenLetsThePointFallThrough) {
+    auto* below = new Probe("below", rgb(0, 0, 0), {0, 0, 100, 100});
+    auto* group = new Probe("group", rgb(0, 0, 0), {0, 0, 100, 100});
+    auto* item = new Probe("item", rgb(0, 0, 0), {10, 10, 20, 20});
+    group->SetFlags(VF_HIT_CHILDREN, true);
+    group->AdoptChild(item, true);
+    holder->AdoptChild(below, false);
+    holder->AdoptChild(group, true);
+    open();
+    EXPECT_EQ(root.ChildAt({15, 15}), item);
+    EXPECT_EQ(root.ChildAt({50, 50}), below);
+}
+
+TEST_F(VisualTree, TheMenuOfAChildFromItsParentRunsOnTheParentsDocument) {
+    MenuDoc document;
+    auto* parent = new DocProbe(&document, {10, 10, 90, 90});
+    auto* child = new Probe("child", rgb(0, 0, 0), {10, 10, 30, 30});
+    child->SetFlags(VF_MENU_FROM_PARENT, true);
+    parent->AdoptChild(child, true);
+    holder->AdoptChild(parent, true);
+    open();
+    display.context_click(25, 25, 0);
+    ASSERT_TRUE(root.Menu().has_value());
+    EXPECT_EQ(CVisualOb::contextObject, parent);
+    EXPECT_TRUE(root.ChooseMenuItem(34915));
+    EXPECT_EQ(document.commands, (std::vector<std::pair<int, int>>{{kPanelViewKind, 34915}}));
+    EXPECT_EQ(CVisualOb::contextObject, nullptr);
+
+    // An id the root does not route is dropped.
+    display.context_click(25, 25, 0);
+    root.OpenMenu(CMenu(*root.Menu()), {25, 25});
+    root.OnCommandRange(32784);
+    EXPECT_EQ(document.commands.size(), 1u);
+    EXPECT_EQ(CVisualOb::contextObject, nullptr);
+}
+
+TEST_F(VisualTree, NoMenuOpensWhileAnObjectHoldsTheCapture) {
+    MenuDoc document;
+    holder->AdoptChild(new DocProbe(&document, {10, 10, 90, 90}), true);
+    open();
+    display.press(20, 20, 0);  // the probe captures
+    display.context_click(20, 20, 0);
+    EXPECT_FALSE(root.Menu().has_value());
+    display.release(20, 20, 0);
+    display.context_click(20, 20, 0);
+    EXPECT_TRUE(root.Menu().has_value());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "document/notifiable.h"
 #include "document/notification_codes.h"
 #include "gui/visual/panel_root.h"
+#include "gui/visual/root_view.h"
 #include "platform/message_sink.h"
 #include "platform/ui/png_file.h"
 #include "platform/vst2/aeffect.h"
@@ -95,6 +96,7 @@ protected:
         ProjectSettings settings = make_settings();
         settings.panel_width = panel_width;
         settings.panel_height = panel_height;
+        settings.about_text = "A patch made for the editor's tests";
         write_bytes(scratch.Path("Test.dat"), project_bytes(settings, *root, services->Registry()));
         VlVstSetup setup;
         setup.services = make_test_services(scratch.path() + "/", scratch.Path("Test.so"));
@@ -180,6 +182,29 @@ TEST_F(PluginEditor, InputThroughTheDriverReachesThePanel) {
     drive(vl::EDITOR_DRIVER_PRESS, 6, 6);
     EXPECT_EQ(editor().panel()->AboutRequests(), 1);
     EXPECT_EQ(CVisualOb::focusObject, editor().panel());
+}
+
+TEST_F(PluginEditor, TheContextMenuOffersAboutAndRunsItOnThePanel) {
+    start(64, 48);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_CHOOSE, 0, 0, 0, 34923), 0);  // no menu open
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_CONTEXT, 20, 20), 1);
+    ASSERT_TRUE(editor().view().Menu().has_value());
+    const auto& items = editor().view().Menu()->items();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].id, 34923);
+    EXPECT_EQ(items[0].text, "About...");
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_CHOOSE, 0, 0, 0, 34924), 0);  // not an item of it
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_CHOOSE, 0, 0, 0, 34923), 1);
+    EXPECT_EQ(editor().panel()->AboutRequests(), 1);
+    EXPECT_FALSE(editor().view().Menu().has_value());
+    EXPECT_EQ(CVisualOb::contextObject, nullptr);
+    // A right click in the middle of a press that holds the capture shows no menu: the
+    // locked panel does not capture, so the menu opens again here.
+    drive(vl::EDITOR_DRIVER_CONTEXT, 20, 20);
+    EXPECT_TRUE(editor().view().Menu().has_value());
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_EQ(CVisualOb::contextObject, nullptr);
 }
 
 TEST_F(PluginEditor, OpenAndCloseRepeatAndTheIdleStepFollowsTheEditor) {
