@@ -129,7 +129,8 @@ void CMyView::OnNotify(Notifier* sender, int32_t code, intptr_t argument) {
                 argument != 0) {
                 if (CVisualOb* visual =
                         reinterpret_cast<CDocOb*>(argument)->CreateVisual(ViewKind())) {
-                    AddChild(visual, false);
+                    // The caller of CreateVisual owns what it makes.
+                    AdoptChild(visual, false);
                     if (HasFlags(VF_OPEN))
                         visual->Open();
                     ClampChild(visual);

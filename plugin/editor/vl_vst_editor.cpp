@@ -87,7 +87,7 @@ bool vl_vst_editor::open(void* parent) {
     panel->SetAboutText(plugin_.App().GetDocument()->Settings().about_text);
     for (CDocOb* child : top->Children())
         if (CVisualOb* visual = child->CreateVisual(kPanelViewKind))
-            panel->AddChild(visual, false);
+            panel->AdoptChild(visual, false);
     view_->AdoptChild(panel, true);
     view_->SetDisplay(display_.get());
     view_->Open();
