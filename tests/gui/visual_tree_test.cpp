@@ -85,9 +85,24 @@ public:
     }
     ChildList* Children() override { return &children_; }
     void Paint(DC& dc) override { dc.fill_solid_rect(GetBounds(), rgb(10, 10, 10)); }
+    bool IsEditable() override { return editable; }
+    int GridSize() override { return grid; }
+    bool editable = false;
+    int grid = 1;
 
 private:
     ChildList children_;
+};
+
+// A probe with a chosen z-order, as wires (0) and panel groups (1) have.
+class OrderedProbe : public Probe {
+public:
+    OrderedProbe(std::string name, int order)
+        : Probe(std::move(name), rgb(0, 0, 0), {}), order_(order) {}
+    int ZOrder() override { return order_; }
+
+private:
+    int order_;
 };
 
 // A document object with one menu item that records the commands it gets.
@@ -300,6 +315,37 @@ TEST_F(VisualTree, RepaintChildShowsAChangeAtOnceWithWhatOverlapsIt) {
     EXPECT_EQ(at(110, 30), rgb(0, 0, 255));  // the sibling above stays above
     EXPECT_EQ(at(5, 5), rgb(1, 2, 3));       // outside the child: untouched
     EXPECT_EQ(at(165, 15), rgb(1, 2, 3));
+}
+
+TEST_F(VisualTree, ResortingKeepsTheZOrderAndPutsTheChildFirstAmongItsEquals) {
+    holder->editable = true;
+    auto* wire = new OrderedProbe("wire", 0);
+    auto* group = new OrderedProbe("group", 1);
+    auto* a = new OrderedProbe("a", 100);
+    auto* b = new OrderedProbe("b", 100);
+    for (CVisualOb* child : {static_cast<CVisualOb*>(a), static_cast<CVisualOb*>(b),
+                             static_cast<CVisualOb*>(group), static_cast<CVisualOb*>(wire)})
+        holder->AdoptChild(child, false);
+    holder->ResortChild(b);
+    holder->ResortChild(wire);
+    EXPECT_EQ(*holder->Children(), (CVisualOb::ChildList{b, a, group, wire}));
+    holder->editable = false;  // a locked layout keeps its order
+    holder->ResortChild(a);
+    EXPECT_EQ(holder->Children()->front(), b);
+}
+
+TEST_F(VisualTree, DraggingSnapsTheCentreAndTheTopToTheGrid) {
+    holder->grid = 8;
+    auto* a = new Probe("a", rgb(0, 0, 0), {40, 13, 50, 23});  // centre x 45
+    holder->AdoptChild(a, true);
+    CVisualOb::dragged = false;
+    a->DragBy({2, 0});
+    EXPECT_EQ(a->GetRect(), (Rect{35, 8, 45, 18}));  // centre 40, top 8
+    EXPECT_TRUE(CVisualOb::dragged);
+    CVisualOb::dragged = false;
+    a->DragBy({2, 0});  // snaps to the same place
+    EXPECT_EQ(a->GetRect(), (Rect{35, 8, 45, 18}));
+    EXPECT_FALSE(CVisualOb::dragged);
 }
 
 TEST_F(VisualTree, AGroupHitOnlyThroughItsChildrenLetsThePointFallThrough) {
