@@ -141,7 +141,11 @@ void CWndOb::KillTimer(int id) {
 
 void CWndOb::OnWindowPaint(DC& dc) {
     DrawBackground(dc);
+    // The content is measured from the window's corner plus the scroll offset.
+    const Point scroll = ScrollOffset();
+    dc.offset_viewport_origin(-scroll.x, -scroll.y);
     PaintChildren(dc);
+    dc.offset_viewport_origin(scroll.x, scroll.y);
 }
 
 void CWndOb::OnWindowMouse(vl::gui::MouseMessage message, int flags, Point point, int delta) {

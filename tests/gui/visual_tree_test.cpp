@@ -69,7 +69,11 @@ public:
     }
     void DrawBackground(DC& dc) override { dc.fill_solid_rect(GetBounds(), colour_); }
     void OnTimer(int id) override { ticks.push_back(id); }
+    ChildList* Children() override { return &children_; }
+    Point ScrollOffset() override { return scroll; }
     std::vector<int> ticks;
+    Point scroll{0, 0};
+    ChildList children_;
 
 private:
     ColourRef colour_;
@@ -265,6 +269,30 @@ TEST_F(VisualTree, AChildWindowIsClippedStackedAndMovesWithItsParent) {
     EXPECT_EQ(at(75, 35), rgb(255, 0, 0));
     EXPECT_EQ(at(85, 35), rgb(0, 255, 0));
     EXPECT_EQ(at(185, 35), rgb(10, 10, 10));
+}
+
+TEST_F(VisualTree, AScrolledWindowShowsAndRoutesItsContentLessTheOffset) {
+    auto* window = new WindowProbe(rgb(0, 255, 0), {20, 20, 120, 80});
+    window->scroll = {5, 3};
+    auto* item = new Probe("item", rgb(255, 0, 0), {10, 10, 30, 30});
+    window->AdoptChild(item, true);
+    holder->AdoptChild(window, true);
+    open();
+    // Content (10, 10) is at client (5, 7), at (25, 27) on the surface.
+    EXPECT_EQ(at(25, 27), rgb(255, 0, 0));
+    EXPECT_EQ(at(24, 27), rgb(0, 255, 0));
+    EXPECT_EQ(at(44, 46), rgb(255, 0, 0));
+    EXPECT_EQ(at(45, 46), rgb(0, 255, 0));
+    display.press(26, 28, 0);
+    display.move(30, 30, 0);
+    display.release(30, 30, 0);
+    EXPECT_EQ(g_events,
+              (std::vector<std::string>{"item down 1,1", "item move 5,3", "item up 5,3"}));
+    item->SetRect({40, 10, 60, 30});
+    EXPECT_TRUE(display.has_dirty_area());
+    display.idle();
+    EXPECT_EQ(at(25, 27), rgb(0, 255, 0));
+    EXPECT_EQ(at(55, 27), rgb(255, 0, 0));
 }
 
 TEST_F(VisualTree, TimersArePolledFromIdle) {
