@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/container.h"
+#include "document/notification_codes.h"
 #include "document/project_document.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
@@ -38,6 +39,11 @@ public:
         SetFlags(VF_DRAGGABLE | VF_SELECTABLE, true);
     }
     ~ModuleVisual() override { Close(); }
+    void Open() override {
+        ++opened;
+        CPaintObject::Open();
+    }
+    int opened = 0;
     CDocOb* DocumentObject() override { return &document_; }
     void Paint(DC& dc) override {
         dc.fill_solid_rect(GetBounds(), IsSelected() ? rgb(0, 200, 0) : rgb(200, 0, 0));
@@ -102,6 +108,25 @@ TEST_F(PanelRoot, ChildrenAddedAndRemovedWhileOpenGetAndLoseTheirVisuals) {
     delete a;
     ASSERT_EQ(panel->Children()->size(), 1u);
     EXPECT_EQ(panel->Children()->front()->GetRect().left, 100);
+}
+
+TEST_F(PanelRoot, AStructureChangeRebuildsTheChildAndARemovalWithoutAVisualChangesNothing) {
+    CDocOb* a = add({10, 10, 30, 30});
+    add({40, 10, 60, 30});
+    auto* visual = dynamic_cast<ModuleVisual*>(panel->Children()->front());
+    ASSERT_EQ(visual->opened, 1);
+    container.Notify(NC_STRUCTURE_CHANGED, reinterpret_cast<intptr_t>(a));
+    EXPECT_EQ(visual->opened, 2);
+    EXPECT_TRUE(visual->HasFlags(VF_OPEN));
+    CDocOb stranger;
+    container.Notify(NC_CHILD_REMOVED, reinterpret_cast<intptr_t>(&stranger));
+    EXPECT_EQ(panel->Children()->size(), 2u);
+    // A child added by another notifier than the container's is not the panel's.
+    ModuleDoc other({0, 0, 5, 5});
+    other.AddListener(panel);
+    other.Notify(NC_CHILD_ADDED, reinterpret_cast<intptr_t>(&other));
+    other.RemoveListener(panel);
+    EXPECT_EQ(panel->Children()->size(), 2u);
 }
 
 TEST_F(PanelRoot, TheRubberBandSelectsWhatLiesWhollyInside) {
