@@ -10,6 +10,7 @@
 #include "engine/ug_control.h"
 #include "engine/vl_audio_master.h"
 #include "platform/message_sink.h"
+#include "platform/vst2/aeffeditor.h"
 #include "platform/paths.h"
 #include "platform/vst2/vst_text.h"
 #include "plugin/engine_builder.h"
@@ -74,9 +75,13 @@ VlVst::VlVst(vl::HostCallback host, VlVstSetup setup)
         isSynth(true);
     needIdle();
     setUniqueID(doc.GetUniqueId());
+    if (setup_.make_editor)
+        setEditor(setup_.make_editor(*this));
 }
 
 VlVst::~VlVst() {
+    // The panel listens to the document: it goes first.
+    setEditor(nullptr);
     suspend();
     app_.DeleteDocument();
     while (!bindings_.empty())
@@ -338,12 +343,23 @@ int32_t VlVst::canDo(const char* text) {
 }
 
 int32_t VlVst::fxIdle() {
+    const vl::AEffEditor* editor = getEditor();
+    if (editor == nullptr || !editor->isOpen())
+        IdleStep();
+    return 1;
+}
+
+void VlVst::IdleStep() {
     // Host values that came without an engine on another thread reach the document here.
     for (auto& binding : bindings_)
         if (binding->take_deferred() && !running_.load())
             binding->apply_to_parameter();
     app_.Idle();
-    return 1;
+}
+
+intptr_t VlVst::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {
+    vl::AEffEditor* editor = getEditor();
+    return editor != nullptr ? editor->vendorSpecific(index, value, ptr, opt) : 0;
 }
 
 vl::AudioEffect* make_vl_vst(vl::HostCallback host, VlVstSetup setup) {

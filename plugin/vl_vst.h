@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ struct VlVstSetup {
     std::unique_ptr<ProjectLoadServices> services;
     std::unique_ptr<EngineBuilder> builder;
     std::string module_path;
+    // The editor the plug-in offers, made once the project is loaded; none for no editor.
+    std::function<vl::AEffEditor*(VlVst&)> make_editor;
 };
 
 class VlVst : public vl::AudioEffectX {
@@ -80,7 +83,12 @@ public:
     bool getProductString(char* text) override;
     int32_t getVendorVersion() override { return 1; }
     int32_t canDo(const char* text) override;
+    // The idle step, unless the editor is open (its idle calls run the step then).
     int32_t fxIdle() override;
+    // Host values deferred to the GUI thread reach the document, then the application's idle.
+    void IdleStep();
+    // The editor's test driver and whatever else an editor answers.
+    intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
 
     // --- For the application and the endpoint units ---
     void SetHostInputUnit(ug_vst_in* unit) { input_unit_ = unit; }

@@ -3,6 +3,8 @@
 // the host's GUI thread.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/vst2/vst_records.h"
 
 namespace vl {
@@ -36,6 +38,8 @@ public:
     virtual void idle() {}
     virtual void top() {}
     virtual void sleep() {}
+    // A vendor-specific call the plug-in hands on; 0 when the editor does not know it.
+    virtual intptr_t vendorSpecific(int32_t, intptr_t, void*, float) { return 0; }
     bool isOpen() const { return open_; }
     AudioEffect* effect() const { return effect_; }
     void* systemWindow() const { return system_window_; }

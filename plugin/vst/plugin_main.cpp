@@ -6,6 +6,7 @@
 #include "platform/vst2/plugin_entry.h"
 #include "plugin/document_engine_builder.h"
 #include "plugin/document_project_services.h"
+#include "plugin/editor/vl_vst_editor.h"
 #include "plugin/plugin_location.h"
 #include "plugin/vl_vst.h"
 
@@ -21,6 +22,7 @@ vl::AudioEffect* make_plugin(vl::HostCallback host) {
     setup.services = std::make_unique<DocumentProjectServices>(plugin_folder(path), path);
     setup.builder = std::make_unique<DocumentEngineBuilder>();
     setup.module_path = path;
+    setup.make_editor = make_vl_vst_editor;
     return make_vl_vst(host, std::move(setup));
 }
 

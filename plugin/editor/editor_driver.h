@@ -1,0 +1,34 @@
+// The editor's test driver: input injected at panel coordinates and the panel written as a PNG,
+// through the plug-in's vendor-specific call, so that a test (or a headless host) drives the
+// editor through the dispatcher alone.
+//   dispatcher(effect, PLUG_VENDOR_SPECIFIC, kEditorDriverIndex, command, ptr, 0)
+// answers 1 when the editor is open and took the command, 0 otherwise.
+#pragma once
+
+#include <cstdint>
+
+namespace vl {
+
+inline constexpr int32_t kEditorDriverIndex = 0x566C4564;  // 'VlEd'
+
+enum EditorDriverCommand : int32_t {
+    EDITOR_DRIVER_PRESS = 1,      // ptr = EditorDriverInput* (x, y, flags)
+    EDITOR_DRIVER_MOVE = 2,       // ptr = EditorDriverInput*
+    EDITOR_DRIVER_RELEASE = 3,    // ptr = EditorDriverInput*
+    EDITOR_DRIVER_WHEEL = 4,      // ptr = EditorDriverInput* (code = delta, 120 a notch)
+    EDITOR_DRIVER_KEY_DOWN = 5,   // ptr = EditorDriverInput* (code = virtual key)
+    EDITOR_DRIVER_KEY_UP = 6,     // ptr = EditorDriverInput*
+    EDITOR_DRIVER_CHAR = 7,       // ptr = EditorDriverInput* (code = character)
+    EDITOR_DRIVER_WRITE_PNG = 8,  // ptr = zero-terminated file path
+    EDITOR_DRIVER_CONTEXT = 9,    // ptr = EditorDriverInput*: a right click
+    EDITOR_DRIVER_CHOOSE = 10,    // ptr = EditorDriverInput* (code = an item id of the open menu)
+};
+
+struct EditorDriverInput {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t flags = 0;  // MK_SHIFT 4, MK_CONTROL 8
+    int32_t code = 0;
+};
+
+}  // namespace vl
