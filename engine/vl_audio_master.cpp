@@ -136,6 +136,10 @@ void VlAudioMaster::RequestStop() {
     work_pending_.store(true, std::memory_order_release);
 }
 
+void VlAudioMaster::RequestStop(ug_base*) {
+    RequestStop();
+}
+
 void VlAudioMaster::SetHostParametersPending() {
     host_parameters_pending_.store(true, std::memory_order_release);
     work_pending_.store(true, std::memory_order_release);

@@ -109,6 +109,8 @@ public:
 
     // Any thread: the engine stops at the start of the next block.
     void RequestStop();
+    // A unit found a problem that makes its own further work useless.
+    void RequestStop(ug_base* raising_unit);
     bool StopRequested() const { return stop_requested_.load(std::memory_order_acquire); }
     // Something waits for the audio thread (notifications, a stop request, host parameters).
     bool WorkPending() const { return work_pending_.load(std::memory_order_acquire); }
