@@ -294,3 +294,35 @@ TEST_F(PluginLibrary, DamagedProjectsGiveNoPluginNeverACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saw to output 1 and a "Wave Player" beside it whose file is not there.
+std::vector<uint8_t> missing_wave_file_project() {
+    ProjectShape shape{.inputs = 0, .outputs = 1, .midi = false, .patch_select = false};
+    shape.inside = [](Module_Registry& registry, CContainer& top, std::vector<CPlug2*>& outputs) {
+        CUG& oscillator = add_module(registry, top, "Oscillator");
+        wire(plug_of(oscillator, "Audio Out"), *outputs[0]);
+        outputs[0] = nullptr;
+        CUG& player = add_module(registry, top, "Wave Player");
+        plug_of(player, "File Name").SetValueText("no-such-take.wav");
+    };
+    return make_project_bytes(shape);
+}
+
+}  // namespace
+
+TEST_F(PluginLibrary, TheCommandLineHostPrintsAModulesMessageWithoutIdleCalls) {
+    const std::vector<uint8_t> project = missing_wave_file_project();
+    const std::string library = install("Sampler", &project);
+    std::string output;
+    ASSERT_EQ(run_program(built("tools/vlhost") + " " + library + " --length 0.5 --output " +
+                              scratch.Path("out.wav"),
+                          &output),
+              0)
+        << output;
+    // On stderr, with the plug-in's name in front, naming the file.
+    const size_t line = output.find("Sampler: ");
+    ASSERT_NE(line, std::string::npos) << output;
+    EXPECT_NE(output.find("no-such-take.wav", line), std::string::npos) << output;
+}
