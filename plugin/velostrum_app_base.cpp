@@ -27,10 +27,11 @@ namespace {
 
 // The queue through which engine units ask for their modules' refresh is one per process (the
 // modules reach it through a process-wide pointer): every instance's idle step drains it, on the
-// GUI thread, and it is never destroyed, so no instance leaves the others a dangling queue.
+// GUI thread. It lives as long as the library, so no instance leaves the others a dangling queue,
+// and it goes when a host unloads the library.
 GuiUpdateQueue& module_refresh_queue() {
-    static GuiUpdateQueue* const queue = new GuiUpdateQueue;
-    return *queue;
+    static GuiUpdateQueue queue;
+    return queue;
 }
 
 }  // namespace
