@@ -152,6 +152,9 @@ void ug_oscillator2::open() {
     oscillator_wave_sets();  // the first open of the process builds them
 
     ug_base::open();
+    // Nothing has sounded yet: the first pitch to arrive (its source may not have written a
+    // sample by now) takes its own table at once.
+    jump_tables_until_ = clock() + std::max(block_size(), kTableJumpWindow);
     select_wave_set();
     // Noise waveforms choose no table, so they need their routine here.
     select_routine();
