@@ -396,8 +396,11 @@ TEST(Delay, OneNanThroughAFilterDoesNotStayInTheLine) {
     module_engine::apply_defaults(delay);
     engine.start();
     const int rate = static_cast<int>(engine.sample_rate());
-    engine.run(3 * rate);
-    const std::vector<float> samples = out->span(0, static_cast<size_t>(3 * rate));
+    // Two and a half seconds: within what the sink keeps.
+    const int length = 2 * rate + rate / 2;
+    engine.run(length);
+    ASSERT_EQ(out->size(), static_cast<size_t>(length));
+    const std::vector<float> samples = out->span(0, static_cast<size_t>(length));
     size_t last_non_finite = 0;
     for (size_t t = 0; t < samples.size(); ++t) {
         if (!std::isfinite(samples[t]))
