@@ -234,6 +234,8 @@ void ug_base::queue_state_change(sample_time time, connector* wire, state_type s
 
 void ug_base::on_plug_state_change(sample_time, connector*, state_type) {}
 
+void ug_base::on_resumed_for_note(sample_time) {}
+
 void ug_base::describe_plugs(std::vector<InterfaceObject>&) {}
 
 void ug_base::open() {

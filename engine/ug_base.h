@@ -83,6 +83,10 @@ public:
     virtual void on_program_change(int channel, int program);
     // True when no event is pending.
     virtual bool can_sleep() const;
+    // After resume, when the voice was resumed for a note that starts at note_time (at or after
+    // the unit's clock): units whose state must not depend on where the engine blocks fell take
+    // the note's start from here. Nothing by default.
+    virtual void on_resumed_for_note(sample_time note_time);
     // Class name for messages about units without a document module.
     virtual std::string_view unit_class_name() const { return "ug_base"; }
 

@@ -94,6 +94,13 @@ void Voice::NoteOn(sample_time time, int channel, int note, int velocity) {
     sustained_ = false;
     if (suspended_) {
         Resume();
+        // The voice was resumed at the start of the piece being run, which depends on where
+        // the engine blocks fall; the note itself starts at its own sample.
+        for (auto& unit : units_) {
+            if (stops_with_voice(*unit)) {
+                unit->on_resumed_for_note(time);
+            }
+        }
     }
     if (note_source_) {
         note_on_time_ = time;

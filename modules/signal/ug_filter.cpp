@@ -56,6 +56,10 @@ void ug_filter::resume() {
     }
 }
 
+void ug_filter::on_resumed_for_note(sample_time note_time) {
+    queue_function_call(note_time, &ug_filter::rest_at_note);
+}
+
 void ug_filter::check_settled() {
     clear_non_finite_state();
     if (settled_) {
