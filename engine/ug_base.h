@@ -83,6 +83,10 @@ public:
     virtual void on_program_change(int channel, int program);
     // True when no event is pending.
     virtual bool can_sleep() const;
+    // After resume, when the voice was resumed for a note that starts at note_time (at or after
+    // the unit's clock): units whose state must not depend on where the engine blocks fell take
+    // the note's start from here. Nothing by default.
+    virtual void on_resumed_for_note(sample_time note_time);
     // Class name for messages about units without a document module.
     virtual std::string_view unit_class_name() const { return "ug_base"; }
 
@@ -126,6 +130,13 @@ public:
     ug_base* primary_unit();
     ug_base* first_downstream_module_unit();
     std::string get_name() const;
+    // The unit's own work is over for this run (a problem it reported makes going on useless):
+    // its pending and future events are dropped, nothing wakes it again, and from the next piece
+    // on the audio master runs run_ended instead of run_block. The rest of the patch plays on.
+    void end_work();
+    bool work_ended() const { return has_flag(UGF_WORK_ENDED); }
+    // Silences the audio outputs once, tells the units they feed, and leaves the active list.
+    void run_ended();
     // Shows "name : text" to the user through the audio master (queued, never shown here).
     void post_message(std::string_view text);
     bool get_lookup_table(std::string_view name, ULookup*& table, int key);

@@ -28,7 +28,7 @@ ug_base* Voice::AddUnit(std::unique_ptr<ug_base> unit) {
             if (!added->has_flag(UGF_CLONE)) {
                 added->post_message(kSeveralNoteSourcesMessage);
                 if (VlAudioMaster* master = added->audio_master()) {
-                    master->RequestStop();
+                    master->RequestStop(added);
                 }
             }
         } else {
@@ -94,6 +94,13 @@ void Voice::NoteOn(sample_time time, int channel, int note, int velocity) {
     sustained_ = false;
     if (suspended_) {
         Resume();
+        // The voice was resumed at the start of the piece being run, which depends on where
+        // the engine blocks fall; the note itself starts at its own sample.
+        for (auto& unit : units_) {
+            if (stops_with_voice(*unit)) {
+                unit->on_resumed_for_note(time);
+            }
+        }
     }
     if (note_source_) {
         note_on_time_ = time;

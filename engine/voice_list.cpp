@@ -131,12 +131,10 @@ void VoiceList::ClearVoiceNote(const ug_base* note_source) {
     }
 }
 
-void VoiceList::QueueProgramChange(ug_base* container_unit, int program) {
-    VlAudioMaster* master = container_unit ? container_unit->audio_master() : nullptr;
-    if (!master) {
+void VoiceList::QueueProgramChange(ug_base* container_unit, int program, sample_time time) {
+    if (!container_unit || !container_unit->audio_master()) {
         return;
     }
-    const sample_time time = master->SubBlockEnd();
     for (auto& voice : voices_) {
         if (!voice->is_open()) {
             continue;

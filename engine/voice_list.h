@@ -46,8 +46,9 @@ public:
     // The voice played by this note source is free again.
     void ClearVoiceNote(const ug_base* note_source);
     // Every unit of every open voice whose parent is that container unit gets the program
-    // change, stamped with the end of the piece being run.
-    void QueueProgramChange(ug_base* container_unit, int program);
+    // change at that sample: the controls recall their values, and the controller messages
+    // the automator sends for them come, at the sample of the change whatever the block size.
+    void QueueProgramChange(ug_base* container_unit, int program, sample_time time);
 
     // --- voices ---
     int voice_count() const { return static_cast<int>(voices_.size()); }

@@ -21,6 +21,7 @@
 #include "engine/refreshable.h"
 #include "plugin/command_mgr.h"
 #include "plugin/file_watcher.h"
+#include "engine/vl_audio_master.h"
 
 class CDocOb;
 class CVelostrumDocBase;
@@ -28,7 +29,7 @@ class EngineBuilder;
 class EngineThread;
 class EngineGraph;
 class ShellContainer;
-class VlAudioMaster;
+class UserMessageCourier;
 
 // Shown when the engine thread does not end after a stop request; the engine stays in place.
 inline constexpr char kEngineNotRespondingMessage[] =
@@ -67,6 +68,7 @@ public:
     // --- VlEngineHost ---
     void apply_host_parameters() override { ApplyParameterChanges(); }
     void show_user_message(std::string_view text) override;
+    void user_message_posted() override;
     // A project's file names through the module registry's path rule.
     std::string resolve_file_path(std::string_view file_name, std::string_view extension) override;
     std::string data_folder() override;
@@ -77,6 +79,10 @@ public:
     // Deletes the units and the audio master; nothing without one.
     void DestroyEngine();
     bool IsEngineRunning() const override;
+    // What a stop request raised by a unit ends in the engines this application builds.
+    virtual VlAudioMaster::StopScope UnitStopScope() const {
+        return VlAudioMaster::StopScope::engine;
+    }
     // Before a structural change of the document (EngineEditHooks): StopEngine.
     void StopEngineForChange() override;
     // After one (EngineEditHooks): the engine built again from the document's root and started
@@ -153,6 +159,8 @@ private:
 
     EngineBuilder& builder_;
     std::unique_ptr<VlAudioMaster> audio_master_;
+    // Lives inside the audio master's life: made right after it, gone before it.
+    std::unique_ptr<UserMessageCourier> courier_;
     std::unique_ptr<EngineGraph> graph_;
     ShellContainer* engine_root_ = nullptr;
     float sample_rate_hz_ = 44100.0f;

@@ -49,6 +49,11 @@ public:
     void StopEngine() override { StopEngineForChange(); }
     bool StartEngine(ShellContainer* root) override;
 
+    // A module that gives up (a song at its end, a file it cannot write) goes quiet on its own:
+    // the host keeps the rest of the patch sounding.
+    VlAudioMaster::StopScope UnitStopScope() const override {
+        return VlAudioMaster::StopScope::raising_unit;
+    }
     void ApplyParameterChanges() override;
     bool get_host_time_info(int32_t flags, VlTimeInfo& info) override;
 

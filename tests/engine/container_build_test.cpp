@@ -499,7 +499,7 @@ TEST(ContainerVoices, ProgramChangesGoToTheContainersOwnUnitsOfOpenVoices) {
     auto* outside = rig.add<engine_test::test_recorder>(*rig.root_);
     rig.start();
     rig.run(40);
-    box->QueueProgramChange(box, 5);
+    box->QueueProgramChange(box, 5, 40);
     rig.run(64);
     const auto changes = inside->events_of(UET_PROG_CHANGE);
     ASSERT_EQ(changes.size(), 1u);
@@ -512,7 +512,7 @@ TEST(ContainerVoices, ProgramChangesGoToTheContainersOwnUnitsOfOpenVoices) {
     EXPECT_FALSE(box->voice_at(0)->is_open());
     EXPECT_FALSE(inside->is_open());
     EXPECT_FALSE(box->is_open());
-    box->QueueProgramChange(box, 6);
+    box->QueueProgramChange(box, 6, 104);
     EXPECT_EQ(inside->pending_event_count(), 0u);
 }
 

@@ -20,12 +20,12 @@
 #include "document/module_registry.h"
 #include "document/plug2.h"
 #include "document/project_engine.h"
-#include "module_docs/module_document_classes.h"
 #include "engine/gui_update_queue.h"
 #include "engine/ug_container.h"
 #include "engine/ug_control.h"
 #include "engine/uplug.h"
 #include "engine/vl_audio_master.h"
+#include "module_docs/module_document_classes.h"
 #include "modules/control/logic/logic_unit_classes.h"
 #include "modules/control/midi/midi_unit_classes.h"
 #include "modules/control/panel/panel_unit_classes.h"
@@ -92,10 +92,12 @@ class automated_unit : public ug_control {
 public:
     std::vector<float> values_;
     std::vector<int> programs_;
+    std::vector<sample_time> program_times_;
 
     automated_unit() {
         values_.reserve(64);
         programs_.reserve(64);
+        program_times_.reserve(64);
     }
     std::unique_ptr<ug_base> create_instance() const override {
         return std::make_unique<automated_unit>();
@@ -110,6 +112,8 @@ public:
     void on_patch_change(int program, bool) override {
         if (programs_.size() < programs_.capacity())
             programs_.push_back(program);
+        if (program_times_.size() < program_times_.capacity())
+            program_times_.push_back(clock());
     }
 };
 

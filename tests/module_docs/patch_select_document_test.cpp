@@ -85,6 +85,32 @@ TEST_F(PatchSelectDocument, AProgramChangeAtTheUnitSelectsThatProgramInTheContai
     EXPECT_EQ(ControlUnit()->programs_, std::vector<int>{5});
 }
 
+TEST_F(PatchSelectDocument, InAContainerWithoutANoteSourceItsControlsRecallTheProgram) {
+    auto* inner = Add<CContainer>("Container", "Inner");
+    ASSERT_NE(inner, nullptr);
+    source_ = AddTo(*inner, "MIDI In", "Source");
+    select_ = AddTo<Ctl_PatchSel>(*inner, "Patch Select", "Programs");
+    sink_ = AddTo(*inner, "MIDI Out", "Sink");
+    control_ = AddTo<TestControl>(*inner, "Slider", "Cutoff");
+    Wire(source_, "MIDI Out", select_, "MIDI In");
+    Wire(select_, "MIDI Out", sink_, "MIDI In");
+    ASSERT_TRUE(Build()) << failure_.message;
+    Run(kBlock);
+    const sample_time sent_at = master_->Clock();
+    Send(program_change(0, 5));
+    Run(kBlock * 2);
+    EXPECT_EQ(Unit()->current_program(), 5);
+    EXPECT_EQ(ControlUnit()->programs_, std::vector<int>{5});
+    // At the sample of the program change, not at the end of the block it fell in.
+    EXPECT_EQ(ControlUnit()->program_times_, std::vector<sample_time>{sent_at});
+    EXPECT_EQ(Sent(), std::vector<uint32_t>{program_change(0, 5)});
+    // The host's program change goes to the container and from there the same way.
+    inner->SetCurrentProgram(7);
+    Run(kBlock * 2);
+    EXPECT_EQ(ControlUnit()->programs_, (std::vector<int>{5, 7}));
+    EXPECT_EQ(Sent(), (std::vector<uint32_t>{program_change(0, 5), program_change(0, 7)}));
+}
+
 TEST_F(PatchSelectDocument, AProgramOutsideTheContainersChangesNothingOnThePanel) {
     MakeProject();
     ASSERT_TRUE(Build()) << failure_.message;

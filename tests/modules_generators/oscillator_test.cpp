@@ -497,6 +497,88 @@ TEST(OscillatorRoutines, MatchesTheStraightLineReferenceLoop) {
     }
 }
 
+// --- voices suspended between notes ---
+
+// Two oscillators suspended at different samples (as voices are, where the engine blocks fall)
+// and resumed together play on in the phase of one that never stopped.
+TEST(OscillatorResume, ThePhaseMovesOnByTheSamplesItWasSuspended) {
+    module_engine e(1);
+    osc_rig steady(e, 0.47f, Osc::kSaw);
+    osc_rig early(e, 0.47f, Osc::kSaw);
+    osc_rig late(e, 0.47f, Osc::kSaw);
+    for (osc_rig* rig : {&steady, &early, &late})
+        rig->finish();
+    e.start();
+    e.run(1000);
+    early.osc->suspend();
+    e.run(37);
+    late.osc->suspend();
+    e.run(500);
+    early.osc->resume();
+    late.osc->resume();
+    e.run(300);
+    EXPECT_EQ(early.osc->phase(), steady.osc->phase());
+    EXPECT_EQ(late.osc->phase(), steady.osc->phase());
+    const std::vector<float> reference = steady.out->span(1537, 300);
+    EXPECT_EQ(early.out->span(1537, 300), reference);
+    EXPECT_EQ(late.out->span(1537, 300), reference);
+}
+
+// A new note's pitch reaching a resumed oscillator takes the note's own table at once: no fade
+// from the table of the note before.
+TEST(OscillatorResume, TheNewNotesTableComesWithoutAFade) {
+    const WaveSet& saws = oscillator_wave_sets().smoothed_saw;
+    module_engine e(64);
+    auto* osc = e.add<Osc>();
+    auto* pitch = e.add<scripted_source>();
+    pitch->hold(0, 0.1f);      // a low note: a rich table
+    pitch->hold(2000, 0.85f);  // the next note, while the voice is suspended
+    module_engine::wire(pitch, 0, osc, Osc::kPitchPlug);
+    e.sink_of(osc, Osc::kAudioOutPlug);
+    module_engine::apply_defaults(osc);
+    e.start();
+    e.run(1024);
+    const Uwavetable* low_table = osc->current_table();
+    osc->suspend();
+    e.run(2048);
+    osc->resume();
+    e.run(64);
+    EXPECT_NE(osc->current_table(), low_table);
+    EXPECT_EQ(osc->table_crossfade_count(), 0);
+    // The table of the new pitch, the same one a fresh oscillator at that pitch settles on.
+    module_engine fresh_engine(64);
+    osc_rig fresh(fresh_engine, 0.85f, Osc::kSaw);
+    fresh.finish();
+    fresh_engine.start();
+    fresh_engine.run(256);
+    EXPECT_EQ(osc->current_table(), fresh.osc->current_table());
+    EXPECT_NE(std::find_if(saws.begin(), saws.end(),
+                           [&](const auto& t) { return t.get() == osc->current_table(); }),
+              saws.end());
+}
+
+// A new oscillator's first samples play its pitch's own table, with no fade from the set's
+// richest table (the pitch source has not written a sample when the oscillator opens).
+TEST(OscillatorTables, TheFirstSamplesPlayThePitchsOwnTable) {
+    module_engine e(64);
+    osc_rig rig(e, 0.85f, Osc::kSaw);
+    rig.finish();
+    e.start();
+    e.run(1);
+    EXPECT_EQ(rig.osc->table_crossfade_count(), 0);
+    EXPECT_NE(rig.osc->current_table(), oscillator_wave_sets().smoothed_saw.front().get());
+    e.run(255);
+    // From the first sample on, exactly the straight-line reference of that table.
+    ULookup_Integer table;
+    fill_osc_pitch_table(table, kRate);
+    uint32_t phase = 0;
+    std::vector<float> reference(256);
+    render_wavetable_reference(rig.osc->current_table()->data(), phase,
+                               octave_pitch_to_increment(table.data(), 0.85f), reference.data(),
+                               256);
+    EXPECT_EQ(rig.out->span(0, 256), reference);
+}
+
 // --- sync ---
 
 // A square wave of `period` samples: +1 V in its first half, -1 V in its second.

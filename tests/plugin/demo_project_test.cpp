@@ -303,3 +303,50 @@ TEST_F(DemoPlugin, ChordsOfMoreThanSixteenNotesTakeSixteenVoicesBelowClipping) {
 }
 
 }  // namespace
+
+namespace {
+
+// The demo played note by note, each note released and silent long before the next, so that
+// its voice is suspended in between: every host block size gives the same samples, whether a
+// note falls on an engine block's first sample or within the block.
+TEST_F(DemoPlugin, HostBlockSizeDoesNotChangeTheSoundOfNotesAfterSilence) {
+    const std::vector<Note> notes = {
+        {4410, 0x90, 57, 100},
+        {13230, 0x80, 57, 0},
+        {88200, 0x90, 64, 90},
+        {97020, 0x80, 64, 0},
+    };
+    const int frames = static_cast<int>(3.5 * kRate);
+    std::vector<float> reference;
+    for (const int block : {1, 64, 441, 512, 4096}) {
+        SCOPED_TRACE(block);
+        dispatch(vl::PLUG_MAINS_CHANGED, 0, 0);
+        resume(block);
+        left.clear();
+        right.clear();
+        rendered = 0;
+        render(frames, block, notes);
+        ASSERT_EQ(left.size(), static_cast<size_t>(frames));
+        if (reference.empty()) {
+            reference = left;
+            continue;
+        }
+        size_t first_difference = left.size();
+        for (size_t t = 0; t < left.size(); ++t) {
+            if (left[t] != reference[t]) {
+                first_difference = t;
+                break;
+            }
+        }
+        EXPECT_EQ(first_difference, left.size());
+    }
+    // And it sounded: both notes.
+    for (const double at : {0.12, 2.02}) {
+        const auto from = static_cast<size_t>(at * kRate);
+        EXPECT_GT(demo_test::level_of(std::span<const float>(reference).subspan(from, 2000)).peak,
+                  0.05)
+            << at;
+    }
+}
+
+}  // namespace

@@ -68,13 +68,21 @@ int run_program(const std::string& command, std::string* output) {
 
 namespace {
 
-// The test control's engine side: a panel-control unit with nothing of its own.
+// The test control's engine side: a panel-control unit that only keeps the value it is given.
 class test_control_unit : public ug_control {
 public:
+    bool set_normalised(float value) override {
+        value_ = value;
+        return true;
+    }
+    float get_normalised() const override { return value_; }
     std::unique_ptr<ug_base> create_instance() const override {
         return std::make_unique<test_control_unit>();
     }
     std::string_view unit_class_name() const override { return "test_control_unit"; }
+
+private:
+    float value_ = 0.0f;
 };
 
 // Stands in for "Patch Select" in the engine: no plugs, nothing to do.
@@ -251,6 +259,9 @@ std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape,
     CPlug2* midi_out =
         shape.midi ? &new_boundary_plug(top, plug_of(midi_sink, "MIDI In"), "MIDI Out") : nullptr;
 
+    if (shape.inside)
+        shape.inside(registry, top, outs);
+    outs.erase(std::remove(outs.begin(), outs.end(), nullptr), outs.end());
     // Inside: input k straight to output k (boundary to boundary, so the engine passes the
     // host's samples untouched); outputs without an input play silence, inputs without an
     // output end at a module that goes nowhere.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "document/generic_parameter.h"
 #include "document/module_registry.h"
 #include "document/panel_control.h"
+#include "document/plug2.h"
 #include "platform/archive.h"
 #include "plugin/document_project_services.h"
 #include "plugin/project_header.h"
@@ -120,6 +122,10 @@ struct ProjectShape {
     // 2.5 in every program but program 1, which holds 7.5), "Mode" (not automatable, 5) and
     // "Attack" (automatable, 0). In-process tests only.
     bool controls = false;
+    // More modules inside the top container: it may wire the inside ends of the audio outputs
+    // (the entries it wires it sets to none; the others play silence).
+    std::function<void(Module_Registry&, CContainer& top, std::vector<CPlug2*>& outputs)> inside =
+        nullptr;
 };
 
 // A new module of the type (by type id) in the container; throws when the registry makes none.

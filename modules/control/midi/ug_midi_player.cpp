@@ -173,7 +173,7 @@ bool ug_midi_player::load() {
 void ug_midi_player::refuse_file(const char* why) {
     post_message(std::string(why) + ": " + file_name_);
     if (VlAudioMaster* master = audio_master()) {
-        master->RequestStop();
+        master->RequestStop(this);
     }
 }
 
@@ -333,7 +333,7 @@ void ug_midi_player::on_tick() {
 
 void ug_midi_player::request_engine_stop() {
     if (VlAudioMaster* master = audio_master()) {
-        master->RequestStop();
+        master->RequestStop(this);
     }
 }
 

@@ -72,7 +72,7 @@ void ug_midi_recorder::open() {
                             why)) {
         post_message(why);
         if (master) {
-            master->RequestStop();
+            master->RequestStop(this);
         }
         return;
     }
@@ -220,6 +220,6 @@ void ug_midi_recorder::finish_file() {
 void ug_midi_recorder::report_write_error() {
     post_message(kWriteErrorMessage);
     if (VlAudioMaster* master = audio_master()) {
-        master->RequestStop();
+        master->RequestStop(this);
     }
 }

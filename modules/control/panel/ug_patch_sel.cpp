@@ -59,7 +59,11 @@ void ug_patch_sel::send_program() {
     UPlug* out = get_plug(kMidiOutPlug);
     out->TransmitState(clock(), ST_ONE_OFF);
     out->WakeDownstream();
-    if (auto* voices = dynamic_cast<VoiceList*>(parent())) {
-        voices->QueueProgramChange(parent(), current_program());
+    // The units of a container without a note source of its own play in the voices of the
+    // container that holds it: every container up the chain is asked for them.
+    for (ug_base* holder = parent(); holder != nullptr; holder = holder->parent()) {
+        if (auto* voices = dynamic_cast<VoiceList*>(holder)) {
+            voices->QueueProgramChange(parent(), current_program(), clock());
+        }
     }
 }
