@@ -156,7 +156,7 @@ std::unique_ptr<ug_base> ug_base::clone(CUGLookupList&) {
 }
 
 void ug_base::wake() {
-    if (sleeping_ && audio_master_) {
+    if (sleeping_ && audio_master_ && !work_ended()) {
         audio_master_->WakeUnit(this);
         sleeping_ = false;
     }
@@ -577,6 +577,10 @@ void ug_base::copy_source_value(UPlug* input, const UPlug* source) {
 // --- running ---
 
 void ug_base::add_event(ug_event* event, bool wake_unit) {
+    if (work_ended()) {
+        free_event(event);
+        return;
+    }
     if (wake_unit && !is_suspended()) {
         wake();
     }
@@ -671,6 +675,30 @@ ug_base* ug_base::first_downstream_module_unit() {
 
 std::string ug_base::get_name() const {
     return std::string(module_ ? module_->unit_title() : unit_class_name());
+}
+
+void ug_base::end_work() {
+    set_flag(UGF_WORK_ENDED, true);
+    // Safe inside this unit's own run_block: the walk there takes the next event afresh.
+    DeleteAllEvents();
+}
+
+void ug_base::run_ended() {
+    const int samples = block_size();
+    for (auto& plug : plugs_) {
+        if (plug->direction() != DR_OUT || plug->data_type() != DT_AUDIO) {
+            continue;
+        }
+        if (float* buffer = plug->GetSamples()) {
+            std::fill(buffer, buffer + samples, 0.0f);
+        }
+        // Also when the output was static already: its readers take the new value once.
+        plug->TransmitState(clock_, ST_ONE_OFF);
+    }
+    if (audio_master_) {
+        audio_master_->RemoveUnit(this);
+    }
+    sleeping_ = true;
 }
 
 void ug_base::post_message(std::string_view text) {

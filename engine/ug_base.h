@@ -126,6 +126,13 @@ public:
     ug_base* primary_unit();
     ug_base* first_downstream_module_unit();
     std::string get_name() const;
+    // The unit's own work is over for this run (a problem it reported makes going on useless):
+    // its pending and future events are dropped, nothing wakes it again, and from the next piece
+    // on the audio master runs run_ended instead of run_block. The rest of the patch plays on.
+    void end_work();
+    bool work_ended() const { return has_flag(UGF_WORK_ENDED); }
+    // Silences the audio outputs once, tells the units they feed, and leaves the active list.
+    void run_ended();
     // Shows "name : text" to the user through the audio master (queued, never shown here).
     void post_message(std::string_view text);
     bool get_lookup_table(std::string_view name, ULookup*& table, int key);

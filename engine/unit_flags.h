@@ -18,5 +18,7 @@ inline constexpr uint32_t UGF_DEBUG_TRACE = 0x1000;
 inline constexpr uint32_t UGF_SORT_PLUS_200 =
     0x2000;  // note sources and the MIDI automator run early
 
+inline constexpr uint32_t UGF_WORK_ENDED = 0x8000;  // silent for good (see ug_base::end_work)
+
 // Added to the sort order of a unit with UGF_SORT_PLUS_200.
 inline constexpr int kSortOrderBoost = 200;

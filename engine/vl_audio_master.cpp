@@ -136,6 +136,14 @@ void VlAudioMaster::RequestStop() {
     work_pending_.store(true, std::memory_order_release);
 }
 
+void VlAudioMaster::RequestStop(ug_base* raising_unit) {
+    if (stop_scope_ == StopScope::raising_unit && raising_unit != nullptr) {
+        raising_unit->end_work();
+        return;
+    }
+    RequestStop();
+}
+
 void VlAudioMaster::SetHostParametersPending() {
     host_parameters_pending_.store(true, std::memory_order_release);
     work_pending_.store(true, std::memory_order_release);
@@ -198,7 +206,11 @@ void VlAudioMaster::run_piece(int piece) {
         }
         unit->ran_until_ = piece_end_;
         running_unit_ = unit;
-        unit->run_block(piece);
+        if (unit->work_ended()) {
+            unit->run_ended();
+        } else {
+            unit->run_block(piece);
+        }
     }
     running_unit_ = nullptr;
     walk_next_ = nullptr;
@@ -330,6 +342,10 @@ void VlAudioMaster::Idle() {
     if (ring_.size() > 0) {
         work_pending_.store(true, std::memory_order_release);
     }
+    DeliverUserMessages();
+}
+
+void VlAudioMaster::DeliverUserMessages() {
     std::string text;
     while (messages_.take(text)) {
         if (host_) {
@@ -370,11 +386,17 @@ const VlTimeInfo* VlAudioMaster::GetTimeInfo(int32_t flags) {
 
 void VlAudioMaster::PostUserMessage(std::string_view text) {
     messages_.post(text);
+    if (host_) {
+        host_->user_message_posted();
+    }
 }
 
 void VlAudioMaster::PostUserMessage(std::string_view name, std::string_view separator,
                                     std::string_view text) {
     messages_.post(name, separator, text);
+    if (host_) {
+        host_->user_message_posted();
+    }
 }
 
 std::string VlAudioMaster::ResolveFilePath(std::string_view file_name,

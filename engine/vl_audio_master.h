@@ -106,9 +106,23 @@ public:
     // GUI thread, the application's idle step: moves waiting notifications into the ring
     // and shows the messages units posted.
     void Idle();
+    // Any thread but the audio thread: shows the messages units posted, oldest first.
+    void DeliverUserMessages();
+
+    // What a stop request raised by a unit ends.
+    enum class StopScope {
+        engine,        // the whole engine stops at the start of the next block
+        raising_unit,  // only the unit that raised it (ug_base::end_work); the patch plays on
+    };
+    // Build time. The editor stops the engine; a plug-in must never silence its host.
+    void SetStopScope(StopScope scope) { stop_scope_ = scope; }
+    StopScope GetStopScope() const { return stop_scope_; }
 
     // Any thread: the engine stops at the start of the next block.
     void RequestStop();
+    // The unit's thread (audio or build): a unit found a problem that makes its own further
+    // work useless; what that ends is the stop scope's choice.
+    void RequestStop(ug_base* raising_unit);
     bool StopRequested() const { return stop_requested_.load(std::memory_order_acquire); }
     // Something waits for the audio thread (notifications, a stop request, host parameters).
     bool WorkPending() const { return work_pending_.load(std::memory_order_acquire); }
@@ -126,7 +140,8 @@ public:
     // the next call); none when the host gives none.
     const VlTimeInfo* GetTimeInfo(int32_t flags);
 
-    // Any thread, never blocks: a message for the user, shown at the next Idle.
+    // Any thread, never blocks: a message for the user, shown at the next delivery (the host
+    // hears of it at once).
     void PostUserMessage(std::string_view text);
     void PostUserMessage(std::string_view name, std::string_view separator, std::string_view text);
     uint64_t LostUserMessageCount() const { return messages_.lost_count(); }
@@ -155,6 +170,7 @@ private:
     bool on_audio_thread_in_block() const;
 
     VlEngineHost* host_;
+    StopScope stop_scope_ = StopScope::engine;
     std::shared_ptr<EventPool> event_pool_;
     NotificationRing ring_;
     UserMessageQueue messages_;

@@ -28,7 +28,7 @@ ug_base* Voice::AddUnit(std::unique_ptr<ug_base> unit) {
             if (!added->has_flag(UGF_CLONE)) {
                 added->post_message(kSeveralNoteSourcesMessage);
                 if (VlAudioMaster* master = added->audio_master()) {
-                    master->RequestStop();
+                    master->RequestStop(added);
                 }
             }
         } else {

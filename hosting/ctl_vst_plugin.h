@@ -42,7 +42,7 @@ class Ctl_VST_Plugin : public CUG_with_patches, public vl::VST_HostApp {
 public:
     using ParameterArray = std::vector<std::unique_ptr<parameter_vst>>;
 
-    // The block size the module reports to a plug-in that asks, whatever the engine's.
+    // The block size the module reports to a plug-in that asks before it was told one.
     static constexpr int kReportedBlockSize = 96;
     // Version thresholds of the record.
     static constexpr int32_t kLegacyBlockBefore = 50;
@@ -104,7 +104,11 @@ public:
     void ProcessEvents(vl::VstEvents* events) override;
     vl::VstTimeInfo* GetTimeInfo(int32_t filter) override;
     int GetSampleRate() override;
-    int GetBlockSize() override { return kReportedBlockSize; }
+    // What the plug-in was last told (effSetBlockSize): one that sizes its buffers from the
+    // answer must never be run with more frames than that.
+    int GetBlockSize() override {
+        return wrapper_.BlockSize() > 0 ? wrapper_.BlockSize() : kReportedBlockSize;
+    }
     int FileDialog(bool open, const std::string& file_type, std::string& path) override;
     void Automate(int32_t index, float value) override;
     bool CopyDllBeforeLoad() override { return CopyDllBeforeLoadOption(); }

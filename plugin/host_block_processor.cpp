@@ -52,6 +52,8 @@ bool HostBlockProcessor::run(VlAudioMaster& master, ug_vst_in* input, ug_vst_out
     if (input != nullptr)
         input->set_host_inputs(block.inputs, block.input_channels);
 
+    frames_run_ = 0;
+    engine_ran_ = true;
     int done = 0;
     bool waited = false;
     bool cleared = false;
@@ -68,7 +70,7 @@ bool HostBlockProcessor::run(VlAudioMaster& master, ug_vst_in* input, ug_vst_out
                 // Run the engine up to the first message that did not fit, so the units fed
                 // by the ring read what it holds before more is pushed.
                 ++splits_;
-                master.Process(until - done);
+                process(master, until - done);
                 done = until;
                 if (output != nullptr)
                     waited |= collect_for_host(*output, done, block.frames, to_host, cleared);
@@ -83,10 +85,16 @@ bool HostBlockProcessor::run(VlAudioMaster& master, ug_vst_in* input, ug_vst_out
             ++dropped_;
     }
     if (block.frames > done)
-        master.Process(block.frames - done);
+        process(master, block.frames - done);
     if (output != nullptr)
         waited |= collect_for_host(*output, block.frames, block.frames, to_host, cleared);
     return waited;
+}
+
+void HostBlockProcessor::process(VlAudioMaster& master, int frames) {
+    engine_ran_ = engine_ran_ && master.Process(frames);
+    if (engine_ran_)
+        frames_run_ += frames;
 }
 
 int32_t HostBlockProcessor::push_host_midi(ug_vst_in& input, const vl::VstEvents& events,

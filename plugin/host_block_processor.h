@@ -34,6 +34,9 @@ public:
     bool run(VlAudioMaster& master, ug_vst_in* input, ug_vst_out* output, const HostBlock& block,
              vl::VstEventList& to_host);
 
+    // Frames of the last block the engine ran; the rest it did not (it was stopped).
+    int frames_run() const { return frames_run_; }
+
     // Host MIDI messages that could not enter the ring: more of them at one frame than the
     // ring holds. Counted, never silently lost.
     int64_t dropped_host_messages() const { return dropped_; }
@@ -51,6 +54,11 @@ private:
     bool collect_for_host(ug_vst_out& output, int frames_run, int frames, vl::VstEventList& to_host,
                           bool& cleared);
 
+    // Runs the engine over the next frames of the block unless it stopped earlier in it.
+    void process(VlAudioMaster& master, int frames);
+
+    int frames_run_ = 0;
+    bool engine_ran_ = true;
     int64_t dropped_ = 0;
     int64_t splits_ = 0;
 };

@@ -10,7 +10,6 @@ param_info::~param_info() {
 }
 
 void param_info::bind(VlVst* plugin, generic_parameter* parameter, int32_t index) {
-    changed_.store(false);
     plugin_ = plugin;
     parameter_ = parameter;
     index_ = index;
@@ -42,7 +41,6 @@ bool param_info::take_host_value(float value) {
     if (value == cached())
         return false;
     cached_.store(value);
-    changed_.store(true, std::memory_order_release);
     return true;
 }
 

@@ -1,5 +1,5 @@
 // One host parameter bound to one project parameter: the normalised value the host last saw,
-// whether a host value waits for the engine, and a guard that marks changes the plug-in itself
+// whether a host value waits for the document, and a guard that marks changes the plug-in itself
 // makes, so that they are not reported back to the host as automation.
 #pragma once
 
@@ -29,11 +29,9 @@ public:
 
     // Host thread: a value from the host. False when it equals the cached one (nothing to do).
     bool take_host_value(float value);
-    // Audio thread: takes a waiting host value (clears the flag before the value is read).
-    bool take_changed() { return changed_.exchange(false, std::memory_order_acq_rel); }
     // GUI thread: sets the parameter from the cached value, marked as the plug-in's own change.
     void apply_to_parameter();
-    // A host value that arrived off the GUI thread without an engine waits for the idle step.
+    // A host value that arrived off the GUI thread waits for the next GUI-side call.
     void defer_to_idle() { deferred_.store(true, std::memory_order_release); }
     bool take_deferred() { return deferred_.exchange(false, std::memory_order_acq_rel); }
 
@@ -46,7 +44,6 @@ private:
     generic_parameter* parameter_ = nullptr;
     std::atomic<float> cached_{0.0f};
     VlVst* plugin_ = nullptr;
-    std::atomic<bool> changed_{false};
     bool host_guard_ = false;
     std::atomic<bool> deferred_{false};
 };

@@ -1,5 +1,7 @@
 #include "plugin/ug_vst_in.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstring>
 
@@ -63,7 +65,10 @@ void ug_vst_in::copy_host_inputs(int start_offset, int sample_count) {
             std::memset(destination, 0, bytes);
             continue;
         }
-        std::memcpy(destination, source, bytes);
+        // A NaN or an infinity from the host would live on in every delay line and filter it
+        // reaches: the patch hears silence for that sample instead.
+        for (int i = 0; i < sample_count; ++i)
+            destination[i] = std::isfinite(source[i]) ? source[i] : 0.0f;
         // The host's buffer is consumed piece by piece across the grid pieces of one block.
         host_inputs_[k] = source + sample_count;
     }

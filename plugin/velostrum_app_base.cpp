@@ -12,6 +12,7 @@
 #include "plugin/engine_builder.h"
 #include "plugin/plugin_location.h"
 #include "plugin/registry_file_access.h"
+#include "plugin/user_message_courier.h"
 
 CVelostrumAppBase::CVelostrumAppBase(EngineBuilder& builder)
     : main_thread_(std::this_thread::get_id()), builder_(builder) {}
@@ -26,10 +27,11 @@ namespace {
 
 // The queue through which engine units ask for their modules' refresh is one per process (the
 // modules reach it through a process-wide pointer): every instance's idle step drains it, on the
-// GUI thread, and it is never destroyed, so no instance leaves the others a dangling queue.
+// GUI thread. It lives as long as the library, so no instance leaves the others a dangling queue,
+// and it goes when a host unloads the library.
 GuiUpdateQueue& module_refresh_queue() {
-    static GuiUpdateQueue* const queue = new GuiUpdateQueue;
-    return *queue;
+    static GuiUpdateQueue queue;
+    return queue;
 }
 
 }  // namespace
@@ -94,6 +96,11 @@ void CVelostrumAppBase::show_user_message(std::string_view text) {
     vl::post_message(text);
 }
 
+void CVelostrumAppBase::user_message_posted() {
+    if (courier_ != nullptr)
+        courier_->Wake();
+}
+
 void CVelostrumAppBase::ReportMessage(const std::string& text) {
     // Never a blocking box inside a host call: the sink logs it and keeps it for the editor.
     vl::post_message(text);
@@ -104,6 +111,10 @@ bool CVelostrumAppBase::CreateAudioMaster(int host_block_size) {
         return false;
     audio_master_ = std::make_unique<VlAudioMaster>(this);
     audio_master_->SetLookupTables(&tables_);
+    audio_master_->SetStopScope(UnitStopScope());
+    // Messages of the build and of the running units reach the user without idle calls.
+    courier_ = std::make_unique<UserMessageCourier>(
+        [master = audio_master_.get()] { master->DeliverUserMessages(); });
     audio_master_->SetHostBlockSize(host_block_size);
     audio_master_->SetSampleRate(sample_rate_hz_);
     try {
@@ -128,6 +139,8 @@ void CVelostrumAppBase::DestroyEngine() {
         return;
     hand_off_.Clear();
     graph_.reset();
+    // After the units, whose closing may still post; its last delivery shows what they did.
+    courier_.reset();
     audio_master_.reset();
     ShowQueuedMessages();
     AfterEngineDestroyed();

@@ -17,12 +17,13 @@
 #include "engine/gui_update_queue.h"
 #include "engine/lookup_table.h"
 #include "engine/refreshable.h"
+#include "engine/vl_audio_master.h"
 
 class CDocOb;
 class EngineBuilder;
 class EngineGraph;
 class ShellContainer;
-class VlAudioMaster;
+class UserMessageCourier;
 
 class CVelostrumAppBase : public Refreshable, public VlEngineHost {
 public:
@@ -55,6 +56,7 @@ public:
     // --- VlEngineHost ---
     void apply_host_parameters() override { ApplyParameterChanges(); }
     void show_user_message(std::string_view text) override;
+    void user_message_posted() override;
     // A project's file names through the module registry's path rule.
     std::string resolve_file_path(std::string_view file_name, std::string_view extension) override;
     // --- Engine ---
@@ -64,6 +66,10 @@ public:
     // Deletes the units and the audio master; nothing without one.
     void DestroyEngine();
     bool IsEngineRunning() const;
+    // What a stop request raised by a unit ends in the engines this application builds.
+    virtual VlAudioMaster::StopScope UnitStopScope() const {
+        return VlAudioMaster::StopScope::engine;
+    }
     // Before a structural change of the document: stops a running engine and deletes it.
     virtual void StopEngineForChange();
     VlAudioMaster* AudioMaster() const { return audio_master_.get(); }
@@ -111,6 +117,8 @@ private:
 
     EngineBuilder& builder_;
     std::unique_ptr<VlAudioMaster> audio_master_;
+    // Lives inside the audio master's life: made right after it, gone before it.
+    std::unique_ptr<UserMessageCourier> courier_;
     std::unique_ptr<EngineGraph> graph_;
     ShellContainer* engine_root_ = nullptr;
     float sample_rate_hz_ = 44100.0f;

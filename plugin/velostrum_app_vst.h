@@ -43,6 +43,11 @@ public:
     // Editing with the host driving the engine: the plug-in stops it the way suspend does.
     void StopEngineForChange() override;
 
+    // A module that gives up (a song at its end, a file it cannot write) goes quiet on its own:
+    // the host keeps the rest of the patch sounding.
+    VlAudioMaster::StopScope UnitStopScope() const override {
+        return VlAudioMaster::StopScope::raising_unit;
+    }
     void ApplyParameterChanges() override;
     bool get_host_time_info(int32_t flags, VlTimeInfo& info) override;
 

@@ -62,6 +62,7 @@ VlVst::VlVst(vl::HostCallback host, VlVstSetup setup)
         bindings_.push_back(std::move(binding));
     }
     setNumParams(static_cast<int32_t>(bindings_.size()));
+    parameter_slots_ = std::make_unique<HostParameterSlots>(bindings_.size());
 
     setNumInputs(top_->CountAudioPlugs(DR_IN));
     setNumOutputs(top_->CountAudioPlugs(DR_OUT));
@@ -100,16 +101,29 @@ void VlVst::setParameter(int32_t index, float value) {
     param_info* binding = Binding(index);
     if (binding == nullptr || !binding->take_host_value(value))
         return;
-    if (running_.load()) {
-        // Handed to the engine at the start of the next block.
+    // The engine takes it at the start of the next block, whatever thread this is.
+    if (parameter_slots_ != nullptr && parameter_slots_->Write(index, value))
         parameters_pending_.store(true);
-        return;
-    }
-    // Without an engine the document takes the value, on the GUI thread only.
+    // The document takes it on the GUI thread: at once when this is that thread, else at the
+    // next GUI-side call (idle, chunk, display, program, suspend or resume).
     if (std::this_thread::get_id() == app_.MainThread())
         binding->apply_to_parameter();
     else
         binding->defer_to_idle();
+}
+
+void VlVst::TakeBackHostValues() {
+    for (auto& binding : bindings_)
+        if (binding->take_deferred())
+            binding->apply_to_parameter();
+}
+
+void VlVst::AttachParameterSlots() {
+    std::vector<ug_control*> units(bindings_.size(), nullptr);
+    for (size_t i = 0; i < bindings_.size(); ++i)
+        if (generic_parameter* parameter = bindings_[i]->parameter())
+            units[i] = setup_.builder->ControlUnitOf(*parameter);
+    parameter_slots_->Attach(units);
 }
 
 float VlVst::getParameter(int32_t index) {
@@ -128,6 +142,7 @@ void VlVst::getParameterName(int32_t index, char* text) {
 }
 
 void VlVst::getParameterDisplay(int32_t index, char* text) {
+    TakeBackHostValues();
     if (generic_parameter* parameter = ParameterAt(index))
         to_scratch(text, parameter->get_display_text());
 }
@@ -138,20 +153,7 @@ void VlVst::getParameterLabel(int32_t index, char* text) {
 }
 
 void VlVst::FlushParameters() {
-    for (auto it = bindings_.rbegin(); it != bindings_.rend(); ++it) {
-        param_info& binding = **it;
-        if (!binding.take_changed())
-            continue;
-        generic_parameter* parameter = binding.parameter();
-        if (parameter == nullptr)
-            continue;
-        // Queued behind what the unit was told before (a new unit's start-up recall of the
-        // document's value among them), so that the host's newer value is the one that stays.
-        if (ug_control* unit = setup_.builder->ControlUnitOf(*parameter)) {
-            const auto bits = static_cast<intptr_t>(std::bit_cast<uint32_t>(binding.cached()));
-            unit->queue_event(unit->clock(), UET_MIDI_CONTROLLER, -1, bits);
-        }
-    }
+    parameter_slots_->Deliver();
 }
 
 // ---- Blocks ---------------------------------------------------------------------------------
@@ -175,31 +177,36 @@ void VlVst::RunBlock(float** inputs, float** outputs, int32_t frames, bool repla
     // The engine is read only after running was seen set: suspend clears running before it
     // waits for the block to end, and only then deletes the engine.
     VlAudioMaster* master = running_.load() ? app_.AudioMaster() : nullptr;
-    if (master == nullptr) {
-        // No engine: a replacing call must not hand the host back what its buffers held.
-        if (replacing_call)
-            for (int32_t c = 0; c < numOutputs(); ++c)
-                if (outputs[c] != nullptr)
-                    std::memset(outputs[c], 0, sizeof(float) * static_cast<size_t>(frames));
-        pending_events_ = nullptr;
-        in_block_.store(false);
-        return;
+    int32_t frames_run = 0;
+    if (master != nullptr) {
+        if (parameters_pending_.exchange(false))
+            master->SetHostParametersPending();
+        HostBlock block;
+        block.inputs = inputs;
+        block.input_channels = numInputs();
+        block.outputs = outputs;
+        block.output_channels = numOutputs();
+        block.frames = frames;
+        block.events = pending_events_;
+        const bool send = block_processor_.run(*master, input_unit_, output_unit_, block, to_host_);
+        if (send)
+            sendVstEventsToHost(to_host_.Events());
+        frames_run = output_unit_ != nullptr ? block_processor_.frames_run() : 0;
     }
-    if (parameters_pending_.exchange(false))
-        master->SetHostParametersPending();
-
-    HostBlock block;
-    block.inputs = inputs;
-    block.input_channels = numInputs();
-    block.outputs = outputs;
-    block.output_channels = numOutputs();
-    block.frames = frames;
-    block.events = pending_events_;
-    const bool send = block_processor_.run(*master, input_unit_, output_unit_, block, to_host_);
     pending_events_ = nullptr;
-    if (send)
-        sendVstEventsToHost(to_host_.Events());
+    // Frames the engine did not write: a replacing call must not hand the host back what its
+    // buffers held; an adding call adds nothing.
+    if (replacing_call && frames_run < frames)
+        silence_outputs(outputs, frames_run, frames);
     in_block_.store(false);
+}
+
+void VlVst::silence_outputs(float** outputs, int32_t from, int32_t to) const {
+    if (outputs == nullptr || from < 0 || to <= from)
+        return;
+    for (int32_t c = 0; c < numOutputs(); ++c)
+        if (outputs[c] != nullptr)
+            std::memset(outputs[c] + from, 0, sizeof(float) * static_cast<size_t>(to - from));
 }
 
 // ---- Switching ------------------------------------------------------------------------------
@@ -212,6 +219,8 @@ void VlVst::StopRunning() {
 
 void VlVst::resume() {
     StopRunning();
+    // The engine is built from the document: it must hold what the host set.
+    TakeBackHostValues();
     app_.SetSampleRate(getSampleRate());
     pending_events_ = nullptr;
     if (top_ == nullptr)
@@ -220,6 +229,8 @@ void VlVst::resume() {
         wantEvents(1);
     CVelostrumDocVST* doc = app_.GetDocument();
     const bool built = doc != nullptr && app_.StartHostEngine(doc->RootContainer());
+    if (built)
+        AttachParameterSlots();
     needIdle();
     replacing_.store(true);
     // Only a built engine runs: after a failed build the blocks output silence.
@@ -228,6 +239,9 @@ void VlVst::resume() {
 
 void VlVst::suspend() {
     StopRunning();
+    if (parameter_slots_ != nullptr)
+        parameter_slots_->Detach();
+    TakeBackHostValues();
     app_.StopHostEngine();
 }
 
@@ -250,6 +264,8 @@ void VlVst::setSampleRate(float rate_hz) {
 void VlVst::setProgram(int32_t program) {
     if (!validProgram(program) || top_ == nullptr)
         return;
+    // A value the host set before the change belongs to the program it was set in.
+    TakeBackHostValues();
     AudioEffectX::setProgram(program);
     top_->SetCurrentProgram(program);
 }
@@ -279,10 +295,13 @@ bool VlVst::copyProgram(int32_t destination) {
 }
 
 int32_t VlVst::getChunk(void** data, bool is_preset) {
+    TakeBackHostValues();
     return top_ != nullptr ? top_->GetChunk(data, is_preset) : 0;
 }
 
 int32_t VlVst::setChunk(void* data, int32_t size, bool is_preset) {
+    // Earlier host values must not land on top of the chunk's later.
+    TakeBackHostValues();
     return top_ != nullptr ? top_->SetChunk(data, size, is_preset) : 0;
 }
 
@@ -338,10 +357,7 @@ int32_t VlVst::canDo(const char* text) {
 }
 
 int32_t VlVst::fxIdle() {
-    // Host values that came without an engine on another thread reach the document here.
-    for (auto& binding : bindings_)
-        if (binding->take_deferred() && !running_.load())
-            binding->apply_to_parameter();
+    TakeBackHostValues();
     app_.Idle();
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "hosting/vst_event_list.h"
 #include "platform/vst2/audio_effect_x.h"
 #include "plugin/host_block_processor.h"
+#include "plugin/host_parameter_slots.h"
 #include "plugin/param_info.h"
 #include "plugin/velostrum_app_vst.h"
 
@@ -97,6 +98,12 @@ public:
 
 private:
     void RunBlock(float** inputs, float** outputs, int32_t frames, bool replacing_call);
+    // GUI side: host values that came on another thread reach the document (with the host
+    // guard, so they are not reported back). Run before anything reads or rebuilds from it.
+    void TakeBackHostValues();
+    // Resume thread, after the engine was built: the slots learn the units they feed.
+    void AttachParameterSlots();
+    void silence_outputs(float** outputs, int32_t from, int32_t to) const;
     // Clears the running flag and waits until no block is in progress.
     void StopRunning();
     param_info* Binding(int32_t index) const;
@@ -113,10 +120,11 @@ private:
     std::atomic<bool> running_{false};
     std::atomic<bool> in_block_{false};
     std::atomic<bool> replacing_{true};
-    // Raised by host parameter changes while an engine runs; passed to the audio master on the
-    // audio thread, so the host's thread never touches an engine that suspend may be deleting.
+    // Raised by host parameter changes; passed to the audio master on the audio thread, so the
+    // host's thread never touches an engine that suspend may be deleting.
     std::atomic<bool> parameters_pending_{false};
     std::vector<std::unique_ptr<param_info>> bindings_;
+    std::unique_ptr<HostParameterSlots> parameter_slots_;
     vl::VstEventList to_host_;
     HostBlockProcessor block_processor_;
     bool load_failed_ = false;

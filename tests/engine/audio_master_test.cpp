@@ -149,6 +149,90 @@ TEST(StopRequest, AskedForWhileBuildingStandsAfterStart) {
     EXPECT_EQ(engine.master().State(), VlAudioMaster::EngineState::stopped);
 }
 
+// A ramp source that gives up at a given sample, as a module does when its file ends or fails,
+// and posts one message when it does.
+class giving_up_source : public test_source {
+public:
+    sample_time give_up_at_ = -1;
+    void run_block(int n) override {
+        if (clock() <= give_up_at_ && give_up_at_ < clock() + n) {
+            queue_event(give_up_at_, UET_UI_NOTIFY, kGiveUp);
+        }
+        test_source::run_block(n);
+    }
+    void on_ui_notify(int code, int value) override {
+        if (code != kGiveUp) {
+            test_source::on_ui_notify(code, value);
+            return;
+        }
+        post_message("gave up");
+        audio_master()->RequestStop(this);
+    }
+    static constexpr int kGiveUp = 77;
+};
+
+// Hears of posted messages at once (as the plug-in's courier does) and keeps what it is shown.
+class message_host : public VlEngineHost {
+public:
+    void user_message_posted() override { ++posted; }
+    void show_user_message(std::string_view text) override { shown.emplace_back(text); }
+    int posted = 0;
+    std::vector<std::string> shown;
+};
+
+struct stop_scope_case {
+    VlAudioMaster::StopScope scope;
+    bool engine_runs_on;
+};
+
+TEST(StopRequest, ARaisingUnitEndsItselfOrTheEngineAsTheScopeSays) {
+    for (const stop_scope_case c : {stop_scope_case{VlAudioMaster::StopScope::raising_unit, true},
+                                    stop_scope_case{VlAudioMaster::StopScope::engine, false}}) {
+        SCOPED_TRACE(c.engine_runs_on);
+        message_host host;
+        test_engine engine(64, &host);
+        engine.master().SetStopScope(c.scope);
+        auto* quitter = engine.add<giving_up_source>();
+        auto* other = engine.add<test_source>();
+        auto* quitter_out = engine.add<test_recorder>();
+        auto* other_out = engine.add<test_recorder>();
+        test_engine::wire(quitter, 0, quitter_out, 0);
+        test_engine::wire(other, 0, other_out, 0);
+        quitter->give_up_at_ = 100;
+        engine.start();
+        quitter->stream_at(0, 1.0f);
+        other->stream_at(0, 1.0f);
+        for (int block = 0; block < 8; ++block) {
+            EXPECT_EQ(engine.master().Process(64), c.engine_runs_on || block < 2) << block;
+        }
+        if (!c.engine_runs_on) {
+            EXPECT_EQ(engine.master().State(), VlAudioMaster::EngineState::stopped);
+            continue;
+        }
+        // The rest of the patch plays on: every sample of the other ramp is there.
+        ASSERT_EQ(other_out->samples_.size(), 512u);
+        for (size_t t = 0; t < 512; ++t) {
+            ASSERT_EQ(other_out->samples_[t], 1.0f + static_cast<float>(t)) << t;
+        }
+        // The unit that gave up is silent from the next engine block on, and for good.
+        ASSERT_EQ(quitter_out->samples_.size(), 512u);
+        EXPECT_EQ(quitter_out->samples_[99], 100.0f);
+        for (size_t t = 128; t < 512; ++t) {
+            ASSERT_EQ(quitter_out->samples_[t], 0.0f) << t;
+        }
+        EXPECT_TRUE(quitter->work_ended());
+        EXPECT_FALSE(quitter->in_active_list());
+        // Nothing wakes it again, and it posted its message once.
+        quitter->stream_at(engine.master().Clock(), 5.0f);
+        EXPECT_EQ(quitter->pending_event_count(), 0u);
+        engine.run(128);
+        EXPECT_EQ(quitter_out->samples_.back(), 0.0f);
+        EXPECT_EQ(host.posted, 1);
+        engine.master().DeliverUserMessages();
+        EXPECT_EQ(host.shown, std::vector<std::string>{"test_source : gave up"});
+    }
+}
+
 // A unit that, at a given sample of its routine, queues an event on another unit.
 class waker : public test_recorder {
 public:

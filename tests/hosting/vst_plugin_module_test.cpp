@@ -339,8 +339,9 @@ TEST(VstPluginModule, MakesAUnitThatProcessesThroughItsPlugin) {
         rig.stop();
         module->ForgetUnit();
     }
-    // The plug-in asked for the block size while it resumed.
-    EXPECT_EQ(module->Wrapper().VendorSpecific(kEffectId, 0, nullptr, 0), 96);
+    // The plug-in asked for the block size while it resumed and heard the size it was told.
+    EXPECT_EQ(module->Wrapper().VendorSpecific(kEffectId, 0, nullptr, 0), 64);
+    EXPECT_EQ(module->Wrapper().VendorSpecific(kEffectId, 5, nullptr, 0), 64);
 }
 
 // ---- the project record

@@ -4,7 +4,9 @@
 // delay time that restarts the line empty, and a line that keeps sounding after its input stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "modules/scripted_source.h"
 #include "modules/signal/delays/ug_delay.h"
 #include "modules/signal/delays/ug_delay2.h"
+#include "modules/signal/ug_filter_1pole.h"
 #include "tests/engine/pin_table.h"
 
 namespace {
@@ -366,6 +369,59 @@ TEST(Delay, VoiceCopyAllocatesItsOwnLineWhenItOpens) {
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->length(), 1);
     EXPECT_EQ(rig.delay->length(), 24000);
+}
+
+}  // namespace
+
+namespace {
+
+// --- numbers that are not numbers ---
+
+// One NaN sample into a one-pole filter feeding a delay line whose feedback is 0, the input
+// clean before and after: the output is finite again within a second and stays so.
+TEST(Delay, OneNanThroughAFilterDoesNotStayInTheLine) {
+    module_engine engine;
+    constexpr sample_time kNanAt = 1000;
+    auto* source = engine.streaming([](sample_time t) {
+        return t == kNanAt ? std::numeric_limits<float>::quiet_NaN()
+                           : 0.5f * static_cast<float>(std::sin(0.05 * static_cast<double>(t)));
+    });
+    auto* filter = engine.add<ug_filter_1pole>();
+    auto* delay = engine.add<ug_delay>();
+    module_engine::wire(source, 0, filter, ug_filter_1pole::kSignalPlug);
+    module_engine::wire(filter, ug_filter_1pole::kOutputPlug, delay, ug_delay::kSignalInPlug);
+    sample_sink* out = engine.sink_of(delay, ug_delay::kSignalOutPlug);
+    module_engine::set_value(delay, ug_delay::kDelayTimePlug, "0.01");
+    module_engine::apply_defaults(filter);
+    module_engine::apply_defaults(delay);
+    engine.start();
+    const int rate = static_cast<int>(engine.sample_rate());
+    engine.run(3 * rate);
+    const std::vector<float> samples = out->span(0, static_cast<size_t>(3 * rate));
+    size_t last_non_finite = 0;
+    for (size_t t = 0; t < samples.size(); ++t) {
+        if (!std::isfinite(samples[t]))
+            last_non_finite = t;
+    }
+    EXPECT_LT(last_non_finite, static_cast<size_t>(kNanAt + rate));
+    // And it still sounds: the sine comes through the line after the event.
+    float peak = 0.0f;
+    for (size_t t = samples.size() - static_cast<size_t>(rate / 10); t < samples.size(); ++t)
+        peak = std::max(peak, std::fabs(samples[t]));
+    EXPECT_GT(peak, 0.1f);
+}
+
+// A NaN arriving straight at the line with a feedback of 0 is never heard again.
+TEST(Delay, ANanAtTheInputNeverComesRoundAgain) {
+    module_engine engine;
+    delay_rig<ug_delay> rig(engine, "0.01", 0.0f, [](sample_time t) {
+        return t == kImpulseAt ? std::numeric_limits<float>::quiet_NaN()
+                               : (t == kImpulseAt + 1 ? 1.0f : 0.0f);
+    });
+    const std::vector<float> samples = rig.render(4 * kLine);
+    for (size_t t = 0; t < samples.size(); ++t)
+        ASSERT_TRUE(std::isfinite(samples[t])) << t;
+    EXPECT_EQ(hits(samples).size(), 1u);  // the 1.0 behind it, once
 }
 
 }  // namespace

@@ -5,9 +5,13 @@
 // built into it: its projects hold no panel controls (those of the tests live in this program).
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -18,6 +22,8 @@
 #include "hosting/vst_host_app.h"
 #include "hosting/vst_wrapper.h"
 #include "platform/message_sink.h"
+#include "platform/vst2/aeffect.h"
+#include "platform/vst2/opcodes.h"
 #include "plugin_test_support.h"
 
 namespace {
@@ -294,3 +300,102 @@ TEST_F(PluginLibrary, DamagedProjectsGiveNoPluginNeverACrash) {
 }
 
 }  // namespace
+
+namespace {
+
+// A saw to output 1 and a "Wave Player" beside it whose file is not there.
+std::vector<uint8_t> missing_wave_file_project() {
+    ProjectShape shape{.inputs = 0, .outputs = 1, .midi = false, .patch_select = false};
+    shape.inside = [](Module_Registry& registry, CContainer& top, std::vector<CPlug2*>& outputs) {
+        CUG& oscillator = add_module(registry, top, "Oscillator");
+        wire(plug_of(oscillator, "Audio Out"), *outputs[0]);
+        outputs[0] = nullptr;
+        CUG& player = add_module(registry, top, "Wave Player");
+        plug_of(player, "File Name").SetValueText("no-such-take.wav");
+    };
+    return make_project_bytes(shape);
+}
+
+}  // namespace
+
+TEST_F(PluginLibrary, TheCommandLineHostPrintsAModulesMessageWithoutIdleCalls) {
+    const std::vector<uint8_t> project = missing_wave_file_project();
+    const std::string library = install("Sampler", &project);
+    std::string output;
+    ASSERT_EQ(run_program(built("tools/vlhost") + " " + library + " --length 0.5 --output " +
+                              scratch.Path("out.wav"),
+                          &output),
+              0)
+        << output;
+    // On stderr, with the plug-in's name in front, naming the file.
+    const size_t line = output.find("Sampler: ");
+    ASSERT_NE(line, std::string::npos) << output;
+    EXPECT_NE(output.find("no-such-take.wav", line), std::string::npos) << output;
+}
+
+namespace {
+
+// The child's side of the unload cycle below: it runs only when the parent names the library.
+constexpr char kUnloadCycleVariable[] = "VL_UNLOAD_CYCLE_LIBRARY";
+
+intptr_t cycle_host(vl::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    return opcode == vl::HOST_VERSION ? vl::kVstVersion : 0;
+}
+
+}  // namespace
+
+// Loads the library as a scanning host does (no copy kept mapped), plays a few blocks, closes
+// the plug-in and unloads the library. Under the sanitizer build the leak checker then looks at
+// what the process still holds when it ends.
+TEST(PluginUnloadCycle, LoadPlayCloseUnload) {
+    const char* library = std::getenv(kUnloadCycleVariable);
+    if (library == nullptr)
+        GTEST_SKIP() << "run by PluginLibrary.ALoadUnloadCycleLeavesNothingBehind";
+    void* module = ::dlopen(library, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << ::dlerror();
+    using Entry = vl::AEffect* (*)(vl::HostCallback);
+    auto entry = reinterpret_cast<Entry>(::dlsym(module, "VSTPluginMain"));
+    ASSERT_NE(entry, nullptr);
+    vl::AEffect* effect = entry(&cycle_host);
+    ASSERT_NE(effect, nullptr);
+    effect->dispatcher(effect, vl::PLUG_OPEN, 0, 0, nullptr, 0.f);
+    effect->dispatcher(effect, vl::PLUG_SET_SAMPLE_RATE, 0, 0, nullptr, 44100.f);
+    effect->dispatcher(effect, vl::PLUG_SET_BLOCK_SIZE, 0, 256, nullptr, 0.f);
+    effect->dispatcher(effect, vl::PLUG_MAINS_CHANGED, 0, 1, nullptr, 0.f);
+    std::vector<float> left(256), right(256);
+    float* outputs[] = {left.data(), right.data()};
+    float peak = 0.0f;
+    for (int block = 0; block < 50; ++block) {
+        effect->processReplacing(effect, nullptr, outputs, 256);
+        for (float sample : left)
+            peak = std::max(peak, std::fabs(sample));
+    }
+    EXPECT_GT(peak, 0.1f);
+    effect->dispatcher(effect, vl::PLUG_MAINS_CHANGED, 0, 0, nullptr, 0.f);
+    effect->dispatcher(effect, vl::PLUG_CLOSE, 0, 0, nullptr, 0.f);
+    EXPECT_EQ(::dlclose(module), 0);
+}
+
+TEST_F(PluginLibrary, ALoadUnloadCycleLeavesNothingBehind) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak checker comes with the sanitizer build";
+#endif
+    ProjectShape shape{.inputs = 0, .outputs = 2, .midi = true};
+    shape.inside = [](Module_Registry& registry, CContainer& top, std::vector<CPlug2*>& outputs) {
+        CUG& oscillator = add_module(registry, top, "Oscillator");
+        wire(plug_of(oscillator, "Audio Out"), *outputs[0]);
+        outputs[0] = nullptr;
+        add_module(registry, top, "Phase Dist Osc");
+        add_module(registry, top, "Moog Filter");
+    };
+    const std::vector<uint8_t> project = make_project_bytes(shape);
+    const std::string library = install("Cycle", &project);
+    std::string output;
+    const int status = run_program(std::string(kUnloadCycleVariable) + "=" + library + " " +
+                                       "/proc/" + std::to_string(::getpid()) + "/exe" +
+                                       " --gtest_filter=PluginUnloadCycle.LoadPlayCloseUnload",
+                                   &output);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_EQ(output.find("LeakSanitizer"), std::string::npos) << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+}

@@ -68,13 +68,21 @@ int run_program(const std::string& command, std::string* output) {
 
 namespace {
 
-// The test control's engine side: a panel-control unit with nothing of its own.
+// The test control's engine side: a panel-control unit that only keeps the value it is given.
 class test_control_unit : public ug_control {
 public:
+    bool set_normalised(float value) override {
+        value_ = value;
+        return true;
+    }
+    float get_normalised() const override { return value_; }
     std::unique_ptr<ug_base> create_instance() const override {
         return std::make_unique<test_control_unit>();
     }
     std::string_view unit_class_name() const override { return "test_control_unit"; }
+
+private:
+    float value_ = 0.0f;
 };
 
 // Stands in for "Patch Select" in the engine: no plugs, nothing to do.
@@ -195,18 +203,6 @@ std::unique_ptr<DocumentProjectServices> make_test_services(const std::string& f
 
 // ---- Projects ---------------------------------------------------------------------------------
 
-namespace {
-
-template <class T = CUG>
-T& add_module(Module_Registry& registry, CContainer& container, std::string_view type) {
-    std::unique_ptr<CDocOb> object = registry.CreateEditorObject(type);
-    auto* module = dynamic_cast<T*>(object.get());
-    if (module == nullptr)
-        throw std::logic_error("the registry makes no " + std::string(type));
-    container.AddChild(std::move(object));
-    return *module;
-}
-
 CPlug2& plug_of(CUG& module, std::string_view name) {
     CPlug2* plug = module.FindPlug(name);
     if (plug == nullptr)
@@ -218,6 +214,8 @@ void wire(CPlug2& a, CPlug2& b) {
     if (a.Connect(&b) == nullptr)
         throw std::logic_error("a wire was refused: " + a.get_name() + " -> " + b.get_name());
 }
+
+namespace {
 
 // A new plug of the top container, wired from (or to) a module outside and named for the host.
 // Answers the IO module's plug it is paired with, inside.
@@ -237,7 +235,8 @@ CPlug2& new_boundary_plug(CContainer& top, CPlug2& outside_end, const std::strin
 
 }  // namespace
 
-std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape, Module_Registry& registry) {
+std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape,
+                                              Module_Registry& registry) {
     std::unique_ptr<CDocOb> made = registry.CreateEditorObject("Container");
     std::unique_ptr<CContainer> root(dynamic_cast<CContainer*>(made.release()));
     root->SetTitle("Main");
@@ -255,14 +254,18 @@ std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape, Module_
     for (int k = 0; k < shape.inputs; ++k)
         ins.push_back(&new_boundary_plug(top, plug_of(audio_source, "Audio Out"),
                                          "In " + vl::format_int(k + 1)));
-    CPlug2* midi_in =
-        shape.midi ? &new_boundary_plug(top, plug_of(midi_source, "MIDI Data"), "MIDI In") : nullptr;
+    CPlug2* midi_in = shape.midi
+                          ? &new_boundary_plug(top, plug_of(midi_source, "MIDI Data"), "MIDI In")
+                          : nullptr;
     for (int k = 0; k < shape.outputs; ++k)
         outs.push_back(
             &new_boundary_plug(top, plug_of(audio_sink, "Signal"), "Out " + vl::format_int(k + 1)));
     CPlug2* midi_out =
         shape.midi ? &new_boundary_plug(top, plug_of(midi_sink, "MIDI In"), "MIDI Out") : nullptr;
 
+    if (shape.inside)
+        shape.inside(registry, top, outs);
+    outs.erase(std::remove(outs.begin(), outs.end(), nullptr), outs.end());
     // Inside: input k straight to output k (boundary to boundary, so the engine passes the
     // host's samples untouched); outputs without an input play silence, inputs without an
     // output end at a module that goes nowhere.

@@ -5,14 +5,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "document/container.h"
 #include "document/cug.h"
 #include "document/generic_parameter.h"
+#include "document/module_registry.h"
 #include "document/panel_control.h"
+#include "document/plug2.h"
 #include "platform/archive.h"
 #include "plugin/document_project_services.h"
 #include "plugin/project_header.h"
@@ -117,7 +122,24 @@ struct ProjectShape {
     // 2.5 in every program but program 1, which holds 7.5), "Mode" (not automatable, 5) and
     // "Attack" (automatable, 0). In-process tests only.
     bool controls = false;
+    // More modules inside the top container: it may wire the inside ends of the audio outputs
+    // (the entries it wires it sets to none; the others play silence).
+    std::function<void(Module_Registry&, CContainer& top, std::vector<CPlug2*>& outputs)> inside =
+        nullptr;
 };
+
+// Building blocks of projects (a logic_error when the registry or a plug refuses).
+template <class T = CUG>
+T& add_module(Module_Registry& registry, CContainer& container, std::string_view type) {
+    std::unique_ptr<CDocOb> object = registry.CreateEditorObject(type);
+    auto* module = dynamic_cast<T*>(object.get());
+    if (module == nullptr)
+        throw std::logic_error("the registry makes no " + std::string(type));
+    container.AddChild(std::move(object));
+    return *module;
+}
+CPlug2& plug_of(CUG& module, std::string_view name);
+void wire(CPlug2& a, CPlug2& b);
 
 // The project's root, made by the registry of the services (the process registry).
 std::unique_ptr<CContainer> make_project_root(const ProjectShape& shape, Module_Registry& registry);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "document/line2.h"
 #include "document/module_registry.h"
 #include "document/plug2.h"
+#include "engine/ug_control.h"
 #include "engine/vl_audio_master.h"
 #include "engine/vl_exception.h"
 #include "platform/message_sink.h"
@@ -446,19 +448,100 @@ TEST_F(PluginObject, HostValuesWithoutAnEngineGoToTheDocumentUnreported) {
     EXPECT_TRUE(host.automated.empty());
 }
 
-TEST_F(PluginObject, HostValuesWithAnEngineWaitForTheNextBlock) {
+TEST_F(PluginObject, HostValuesWithAnEngineReachTheUnitAtTheNextBlockAndTheDocumentAtOnce) {
     ASSERT_NE(start(project({.inputs = 1, .outputs = 1})), nullptr);
+    dispatch(vl::PLUG_SET_BLOCK_SIZE, 0, 64);
     resume();
     TestPanelControl& cutoff = this->cutoff();
-    effect->setParameter(effect, 1, 0.75f);
-    EXPECT_EQ(cutoff.get_text(), "2.5");  // the engine has it, not the document
-    EXPECT_TRUE(plugin->Bindings()[1]->take_changed());
-    effect->setParameter(effect, 1, 0.6f);
-    effect->setParameter(effect, 1, 0.6f);  // the same value again: nothing more
+    auto* unit = dynamic_cast<ug_control*>(cutoff.Unit());
+    ASSERT_NE(unit, nullptr);
     Buffers in(1, 64, 0.0f), out(1, 64, 0.0f);
+    effect->setParameter(effect, 1, 0.75f);
+    EXPECT_EQ(cutoff.get_text(), "7.5");  // the GUI thread: the document has it at once
     effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
-    EXPECT_FALSE(plugin->Bindings()[1]->take_changed());  // taken at the block's start
+    EXPECT_FLOAT_EQ(unit->get_normalised(), 0.75f);
+    EXPECT_TRUE(host.automated.empty());
+
+    // From the host's automation thread, with no idle call ever: the engine takes it at the
+    // next block, the document at the next GUI-side call.
+    std::thread([&] { effect->setParameter(effect, 1, 0.6f); }).join();
+    effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
+    EXPECT_FLOAT_EQ(unit->get_normalised(), 0.6f);
     EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.6f);
+    EXPECT_EQ(text(vl::PLUG_GET_PARAM_DISPLAY, 1), "6");
+    std::thread([&] { effect->setParameter(effect, 1, 0.4f); }).join();
+    void* data = nullptr;
+    const intptr_t size = dispatch(vl::PLUG_GET_CHUNK, 0, 0, &data);
+    ASSERT_GT(size, 0);
+    const std::vector<uint8_t> chunk(static_cast<uint8_t*>(data),
+                                     static_cast<uint8_t*>(data) + size);
+    EXPECT_EQ(cutoff.Value(0), "4");
+    EXPECT_EQ(host.count(vl::HOST_AUTOMATE), 0);
+
+    // Suspend and resume build the engine from the document, which holds what the host set.
+    std::thread([&] { effect->setParameter(effect, 1, 0.3f); }).join();
+    suspend();
+    resume();
+    EXPECT_EQ(this->cutoff().get_text(), "3");
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.3f);
+    // The new engine's slots carry the next value as before.
+    effect->setParameter(effect, 1, 0.2f);
+    effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
+    auto* rebuilt = dynamic_cast<ug_control*>(this->cutoff().Unit());
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_FLOAT_EQ(rebuilt->get_normalised(), 0.2f);
+
+    // A new instance given the chunk plays the value the chunk was taken with.
+    close();
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 1})), nullptr);
+    std::vector<uint8_t> again = chunk;
+    ASSERT_EQ(dispatch(vl::PLUG_SET_CHUNK, 0, static_cast<intptr_t>(again.size()), again.data()),
+              1);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, 1), 0.4f);
+    EXPECT_EQ(this->cutoff().get_text(), "4");
+    EXPECT_EQ(text(vl::PLUG_GET_PARAM_DISPLAY, 1), "4");
+}
+
+TEST_F(PluginObject, AStoppedEngineLeavesNoStaleBuffers) {
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 1})), nullptr);
+    dispatch(vl::PLUG_SET_BLOCK_SIZE, 0, 64);
+    resume();
+    Buffers in(1, 64, 0.25f), out(1, 64, 3.0f);
+    effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
+    EXPECT_EQ(out.data[0], std::vector<float>(64, 0.25f));
+    plugin->App().AudioMaster()->RequestStop();
+    Buffers stale(1, 64, 3.0f);
+    effect->processReplacing(effect, in.pointers.data(), stale.pointers.data(), 64);
+    EXPECT_EQ(stale.data[0], std::vector<float>(64, 0.0f));
+    // In place, as some hosts run: the input is not handed back either.
+    Buffers shared(1, 64, 0.5f);
+    effect->processReplacing(effect, shared.pointers.data(), shared.pointers.data(), 64);
+    EXPECT_EQ(shared.data[0], std::vector<float>(64, 0.0f));
+}
+
+TEST_F(PluginObject, AStoppedEngineAddsNothing) {
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 1})), nullptr);
+    dispatch(vl::PLUG_SET_BLOCK_SIZE, 0, 64);
+    resume();
+    plugin->App().AudioMaster()->RequestStop();
+    Buffers in(1, 64, 0.25f), out(1, 64, 3.0f);
+    effect->process(effect, in.pointers.data(), out.pointers.data(), 64);
+    EXPECT_EQ(out.data[0], std::vector<float>(64, 3.0f));
+}
+
+TEST_F(PluginObject, NonFiniteHostInputReadsAsSilence) {
+    ASSERT_NE(start(project({.inputs = 1, .outputs = 1})), nullptr);
+    dispatch(vl::PLUG_SET_BLOCK_SIZE, 0, 64);
+    resume();
+    Buffers in(1, 64, 0.25f), out(1, 64, 3.0f);
+    in.data[0][1] = std::numeric_limits<float>::quiet_NaN();
+    in.data[0][2] = std::numeric_limits<float>::infinity();
+    in.data[0][3] = -std::numeric_limits<float>::infinity();
+    in.data[0][4] = std::numeric_limits<float>::signaling_NaN();
+    effect->processReplacing(effect, in.pointers.data(), out.pointers.data(), 64);
+    std::vector<float> expected(64, 0.25f);
+    std::fill(expected.begin() + 1, expected.begin() + 5, 0.0f);
+    EXPECT_EQ(out.data[0], expected);
 }
 
 TEST_F(PluginObject, EditsAreReportedAsAutomationProgramChangesAreNot) {

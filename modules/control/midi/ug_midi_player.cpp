@@ -77,7 +77,7 @@ bool ug_midi_player::load() {
     if (vl::smf::read_header(bytes.data(), bytes.size(), head) != vl::smf::header_result::ok) {
         post_message(kNotMidiFileMessage);
         if (master) {
-            master->RequestStop();
+            master->RequestStop(this);
         }
         return false;
     }
@@ -204,7 +204,7 @@ void ug_midi_player::on_tick() {
 
 void ug_midi_player::request_engine_stop() {
     if (VlAudioMaster* master = audio_master()) {
-        master->RequestStop();
+        master->RequestStop(this);
     }
 }
 

@@ -69,7 +69,7 @@ void ug_midi_recorder::open() {
     if (!file_) {
         post_message(std::string(kOpenErrorMessage) + path);
         if (master) {
-            master->RequestStop();
+            master->RequestStop(this);
         }
         return;
     }
@@ -203,6 +203,6 @@ void ug_midi_recorder::finish_file() {
 void ug_midi_recorder::report_write_error() {
     post_message(kWriteErrorMessage);
     if (VlAudioMaster* master = audio_master()) {
-        master->RequestStop();
+        master->RequestStop(this);
     }
 }

@@ -78,7 +78,7 @@ void ug_genprog::open() {
     if (!trigger_) {
         post_message(kNoTriggerMessage);
         if (VlAudioMaster* master = audio_master()) {
-            master->RequestStop();
+            master->RequestStop(this);
         }
         return;
     }
@@ -257,7 +257,7 @@ void ug_genprog::end_measurement() {
     }
     if (mode_ == kCompare) {
         if (VlAudioMaster* master = audio_master()) {
-            master->RequestStop();
+            master->RequestStop(this);
         }
         request_gui_refresh();
         // The comparison is over: no further measurement starts while the engine stops.

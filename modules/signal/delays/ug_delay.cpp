@@ -182,7 +182,10 @@ void ug_delay::sub_process(int start_offset, int sample_count) {
         }
         out[i] = y;
         const float g = FeedbackStreams ? feedback[i] : fixed_feedback;
-        line[write] = ((y * g + in[i]) + kDenormalBias) - kDenormalBias;
+        // What the line keeps must be a number: a NaN or an infinity would come round for good
+        // (even a feedback of 0 keeps it: 0 x NaN is NaN), so the line takes silence instead.
+        const float kept = ((y * g + in[i]) + kDenormalBias) - kDenormalBias;
+        line[write] = std::isfinite(kept) ? kept : 0.0f;
         if (++write == length) {
             write = 0;
         }

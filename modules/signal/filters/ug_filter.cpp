@@ -48,6 +48,14 @@ void ug_filter::queue_settle_check() {
     queue_function_call(clock() + one_second, &ug_filter::check_settled);
 }
 
+void ug_filter::resume() {
+    const bool was_suspended = is_suspended();
+    ug_base::resume();
+    if (was_suspended) {
+        rest_state();
+    }
+}
+
 void ug_filter::check_settled() {
     clear_non_finite_state();
     if (settled_) {

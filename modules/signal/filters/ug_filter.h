@@ -51,6 +51,11 @@ public:
     // A pitch or resonance that is not a number reads as 0 V, as the NaN-safe table reads do.
     static float sanitised(float value) { return value == value ? value : 0.0f; }
 
+    // A voice resumed for a new note starts its filters from rest: the state they kept was
+    // frozen when the voice was suspended, a moment that depends on where the engine blocks
+    // fell, and would colour the note's start differently at every host block size.
+    void resume() override;
+
     bool is_settled() const { return settled_; }
     int16_t freq_scale() const { return freq_scale_; }
 
@@ -69,6 +74,8 @@ protected:
     virtual bool state_has_settled(float input) const = 0;
     // Fixes the state to what the settled filter holds (called once, on success).
     virtual void hold_settled_state(float input) = 0;
+    // The state of a filter at rest with no input (a resumed voice starts from it).
+    virtual void rest_state() { hold_settled_state(0.0f); }
     // Writes the held output(s) over [start_offset, start_offset + sample_count).
     virtual void write_settled_output(int start_offset, int sample_count) = 0;
     // Announces the state on every output of the member.

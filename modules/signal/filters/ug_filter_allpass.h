@@ -72,6 +72,7 @@ protected:
     void clear_non_finite_state() override;
     bool state_has_settled(float input) const override;
     void hold_settled_state(float input) override;
+    void rest_state() override { s1_ = s2_ = 0.0f; }
     void write_settled_output(int start_offset, int sample_count) override;
 
 private:

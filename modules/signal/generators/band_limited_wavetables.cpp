@@ -155,11 +155,10 @@ void build_oscillator_wave_sets(OscillatorWaveSets& sets) {
 }  // namespace
 
 const OscillatorWaveSets& oscillator_wave_sets() {
-    static const OscillatorWaveSets* const sets = [] {
-        // Never destroyed: units of engines still being torn down at exit may point into it.
-        auto* built = new OscillatorWaveSets;
-        build_oscillator_wave_sets(*built);
-        return built;
-    }();
-    return *sets;
+    // Lives as long as the library: freed when a host unloads it (units only read it while
+    // they run, never while they are torn down).
+    static OscillatorWaveSets sets;
+    // Built once, by the first caller; the others wait for it.
+    [[maybe_unused]] static const bool built = (build_oscillator_wave_sets(sets), true);
+    return sets;
 }

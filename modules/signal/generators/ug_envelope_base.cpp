@@ -197,6 +197,12 @@ void ug_envelope_base::start_ramp(int samples) {
 
 void ug_envelope_base::take_ramp_origin() {
     if (ramp_samples_done_ == 0) {
+        // A level that stopped being a number (a NaN level input) must not start every later
+        // ramp: the new segment starts from silence instead.
+        if (!std::isfinite(level_) || !std::isfinite(output_value_)) {
+            level_ = 0.0f;
+            output_value_ = 0.0f;
+        }
         ramp_origin_level_ = level_;
         ramp_origin_output_ = output_value_;
     }

@@ -201,6 +201,29 @@ void ug_oscillator2::on_plug_state_change(sample_time, connector* wire, state_ty
     select_routine();
 }
 
+void ug_oscillator2::suspend() {
+    const bool was_running = !is_suspended();
+    ug_base::suspend();
+    if (was_running && is_suspended()) {
+        suspended_at_ = clock();
+    }
+}
+
+void ug_oscillator2::resume() {
+    const bool was_suspended = is_suspended();
+    ug_base::resume();
+    if (!was_suspended || suspended_at_ < 0) {
+        return;
+    }
+    // Modulo 2^32, exactly as the samples would have advanced it one by one.
+    const auto skipped = static_cast<uint32_t>(clock() - suspended_at_);
+    tone_.phase += tone_.increment * skipped;
+    suspended_at_ = -1;
+    // Within the first engine block, and never shorter than a few of the usual ones, so that
+    // the window does not depend on the block size either.
+    jump_tables_until_ = clock() + std::max(block_size(), kTableJumpWindow);
+}
+
 uint32_t ug_oscillator2::pitch_to_increment(float pitch) const {
     if (freq_scale_ == kVoltPerKhz) {
         return khz_pitch_to_increment(pitch, sample_rate_hz_);
@@ -234,19 +257,54 @@ void ug_oscillator2::select_wave_set() {
     }
     tone_.lower_bound = kNoBound;
     tone_.upper_bound = kNoBound;
+    tone_.table_crossfade_count = 0;
     if (set_) {
-        set_current_table(set_->front().get());
-        tone_.target = tone_.current;
         tone_.increment = pitch_to_increment(current_value(kPitchPlug));
+        // A new set starts on the table of the note's own pitch: nothing of this set has
+        // sounded yet, so there is nothing to fade from (fading from the set's first, richest
+        // table would play its aliasing at the start of every note).
+        const Uwavetable* own = wavetable_for(tone_.increment);
+        set_current_table(own);
+        tone_.target = own;
+        if (own != nullptr && !set_->empty()) {
+            tone_.lower_bound = lower_bound_of(*own);
+            tone_.upper_bound = upper_bound_of(*own);
+        }
     } else {
         set_current_table(sets.sine.front().get());
         tone_.target = tone_.current;
         tone_.increment = 0;
+        select_wavetable(tone_.increment);
     }
-    select_wavetable(tone_.increment);
+}
+
+const Uwavetable* ug_oscillator2::wavetable_for(uint32_t increment) const {
+    if (!set_ || set_->empty()) {
+        return tone_.current;
+    }
+    const WaveSet& set = *set_;
+    if (increment > upper_bound_of(*set.back())) {
+        return &oscillator_wave_sets().silence;
+    }
+    size_t index = set.size() - 1;
+    while (index > 0 && increment < next_richer_limit_of(*set[index])) {
+        --index;
+    }
+    return set[index].get();
 }
 
 void ug_oscillator2::select_wavetable(uint32_t increment) {
+    if (clock() < jump_tables_until_ && set_ && !set_->empty()) {
+        jump_tables_until_ = -1;
+        const Uwavetable* own = wavetable_for(increment);
+        set_current_table(own);
+        tone_.target = own;
+        tone_.table_crossfade_count = 0;
+        tone_.lower_bound = lower_bound_of(*own);
+        tone_.upper_bound = upper_bound_of(*own);
+        select_routine();
+        return;
+    }
     if (tone_.table_crossfade_count > 0 ||
         (tone_.lower_bound <= increment && increment <= tone_.upper_bound)) {
         return;
@@ -255,17 +313,7 @@ void ug_oscillator2::select_wavetable(uint32_t increment) {
         tone_.data = tone_.current ? tone_.current->data() : nullptr;
         return;
     }
-    const WaveSet& set = *set_;
-    const Uwavetable* target = nullptr;
-    if (increment > upper_bound_of(*set.back())) {
-        target = &oscillator_wave_sets().silence;
-    } else {
-        size_t index = set.size() - 1;
-        while (index > 0 && increment < next_richer_limit_of(*set[index])) {
-            --index;
-        }
-        target = set[index].get();
-    }
+    const Uwavetable* target = wavetable_for(increment);
     tone_.target = target;
     tone_.table_crossfade_count = kTableCrossfadeSamples;
     select_routine();

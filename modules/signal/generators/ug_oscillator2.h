@@ -40,6 +40,8 @@ public:
 
     static constexpr int kTableCrossfadeSamples = 20;
     static constexpr int kSyncCrossfadeSamples = 4;
+    // Samples after a resume within which the first table choice jumps instead of fading.
+    static constexpr int kTableJumpWindow = 256;
     // The per-instance generator state that every noise oscillator of one application draws
     // from in turn (an integer table of one entry).
     static constexpr std::string_view kNoiseStateName = "osc noise state";
@@ -53,12 +55,21 @@ public:
     // queues the start-up phase at the unit's clock.
     void open() override;
     void on_plug_state_change(sample_time time, connector* wire, state_type state) override;
+    // A voice's oscillator is suspended between notes for a time that depends on where the
+    // engine blocks fall. On resume the phase moves on by what it would have run meanwhile, so
+    // the next note starts at the same phase at every block size, and the note's first table
+    // choice soon after takes the note's own table at once (the suspended voice was silent:
+    // there is nothing to fade from).
+    void suspend() override;
+    void resume() override;
     std::string_view unit_class_name() const override { return "ug_oscillator2"; }
 
     // The phase step per sample for a pitch value, by the "Freq Scale" setting.
     uint32_t pitch_to_increment(float pitch) const;
     void select_wave_set();
     void select_wavetable(uint32_t increment);
+    // The table of the set that serves this increment (silence above the set's last).
+    const Uwavetable* wavetable_for(uint32_t increment) const;
     void select_routine();
 
     // Inspection (tests).
@@ -139,6 +150,11 @@ private:
     OscPitchTable pitch_table_;
     int32_t* noise_state_ = nullptr;
     int32_t own_noise_state_ = 0;
+
+    // The clock at which the voice was suspended; none while it runs.
+    sample_time suspended_at_ = -1;
+    // Until this clock (see kTableJumpWindow) a table choice jumps.
+    sample_time jump_tables_until_ = -1;
 
     // The renders a crossfade mixes away.
     float faded_[kTableCrossfadeSamples] = {};

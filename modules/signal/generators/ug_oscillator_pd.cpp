@@ -48,13 +48,12 @@ inline float depth_of(float sample) {
 }
 
 const WaveSet& cosine_set() {
-    static const WaveSet* const set = [] {
-        // Never destroyed: units of engines still being torn down at exit may point into it.
-        auto* built = new WaveSet;
-        build_band_limited_wavetables(*built, WaveKind::cosine, true);
-        return built;
-    }();
-    return *set;
+    // Lives as long as the library: freed when a host unloads it.
+    static WaveSet set;
+    // Built once, by the first caller; the others wait for it.
+    [[maybe_unused]] static const bool built =
+        (build_band_limited_wavetables(set, WaveKind::cosine, true), true);
+    return set;
 }
 
 }  // namespace

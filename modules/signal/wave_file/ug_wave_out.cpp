@@ -192,7 +192,7 @@ bool ug_wave_out::open_wave_file() {
 void ug_wave_out::request_engine_stop() {
     VlAudioMaster* master = audio_master();
     if (master != nullptr && engine_alive_)
-        master->RequestStop();
+        master->RequestStop(this);
 }
 
 void ug_wave_out::report(std::string_view text) {
