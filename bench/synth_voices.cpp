@@ -22,12 +22,12 @@
 #include "bench/synth_patch.h"
 #include "engine/lookup_table.h"
 #include "modules/control/ug_midi_to_cv.h"
+#include "modules/signal/filters/ug_filter_biquad.h"
 #include "modules/signal/generators/band_limited_wavetables.h"
-#include "modules/signal/math/level_curve_tables.h"
 #include "modules/signal/generators/osc_pitch_table.h"
 #include "modules/signal/generators/oscillator_reference.h"
 #include "modules/signal/generators/ug_envelope.h"
-#include "modules/signal/filters/ug_filter_biquad.h"
+#include "modules/signal/math/level_curve_tables.h"
 
 namespace {
 
@@ -179,9 +179,9 @@ private:
     static constexpr int kChunk = synth_bench::kLargestHostBlock;
 
     static const float* table_for(uint32_t increment) {
-        const WaveSet& set = oscillator_wave_sets().smoothed_saw;
+        const WaveSet& set = oscillator_wave_set(OscillatorWaveSet::smoothed_saw);
         if (increment > upper_bound_of(*set.back())) {
-            return oscillator_wave_sets().silence.data();
+            return oscillator_silence().data();
         }
         size_t index = set.size() - 1;
         while (index > 0 && increment < next_richer_limit_of(*set[index])) {
