@@ -435,22 +435,9 @@ public:
     }
     float step(float s, float pitch, float resonance) {
         const Ladder::coefficients c = coefficients(pitch);
-        const float feedback = Ladder::sanitised(resonance) * c.scale;
-        const float w = s - feedback * y4_;
-        const float n1 = (w + w0_) * c.p - c.k * y1_;
-        const float n2 = (n1 + y1_) * c.p - c.k * y2_;
-        const float n3 = (n2 + y2_) * c.p - c.k * y3_;
-        const float v = (n3 + y3_) * c.p - c.k * y4_;
-        float out = v - v * v * v * 0.16666667f;
-        if (std::signbit(out) != std::signbit(v)) {
-            out = 0.0f;
-        }
-        w0_ = w;
-        y1_ = n1;
-        y2_ = n2;
-        y3_ = n3;
-        y4_ = (out + 1e-18f) - 1e-18f;
-        return y4_;
+        ladder_.step(s, stage{c.k, c.p, c.scale}, Ladder::sanitised(resonance));
+        ladder_.y4 = (ladder_.y4 + 1e-18f) - 1e-18f;
+        return ladder_.y4;
     }
 
 private:
@@ -474,7 +461,7 @@ private:
     int16_t freq_scale_;
     ULookup scale_;
     ULookup kp_;
-    float w0_ = 0, y1_ = 0, y2_ = 0, y3_ = 0, y4_ = 0;
+    reference_ladder ladder_;
 };
 
 struct bias_case {
