@@ -396,8 +396,9 @@ TEST(Delay, OneNanThroughAFilterDoesNotStayInTheLine) {
     module_engine::apply_defaults(delay);
     engine.start();
     const int rate = static_cast<int>(engine.sample_rate());
-    engine.run(3 * rate);
-    const std::vector<float> samples = out->span(0, static_cast<size_t>(3 * rate));
+    // Two seconds: the sink holds a little under three.
+    engine.run(2 * rate);
+    const std::vector<float> samples = out->span(0, static_cast<size_t>(2 * rate));
     size_t last_non_finite = 0;
     for (size_t t = 0; t < samples.size(); ++t) {
         if (!std::isfinite(samples[t]))
