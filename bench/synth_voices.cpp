@@ -22,12 +22,13 @@
 #include "bench/synth_patch.h"
 #include "engine/lookup_table.h"
 #include "modules/control/ug_midi_to_cv.h"
+#include "modules/signal/filters/ug_filter_biquad.h"
 #include "modules/signal/generators/band_limited_wavetables.h"
-#include "modules/signal/math/level_curve_tables.h"
 #include "modules/signal/generators/osc_pitch_table.h"
 #include "modules/signal/generators/oscillator_reference.h"
 #include "modules/signal/generators/ug_envelope.h"
-#include "modules/signal/filters/ug_filter_biquad.h"
+#include "modules/signal/math/level_curve_tables.h"
+#include "platform/denormals.h"
 
 namespace {
 
@@ -179,9 +180,9 @@ private:
     static constexpr int kChunk = synth_bench::kLargestHostBlock;
 
     static const float* table_for(uint32_t increment) {
-        const WaveSet& set = oscillator_wave_sets().smoothed_saw;
+        const WaveSet& set = oscillator_wave_set(OscillatorWaveSet::smoothed_saw);
         if (increment > upper_bound_of(*set.back())) {
-            return oscillator_wave_sets().silence.data();
+            return oscillator_silence().data();
         }
         size_t index = set.size() - 1;
         while (index > 0 && increment < next_richer_limit_of(*set[index])) {
@@ -415,6 +416,8 @@ void repeated(benchmark::internal::Benchmark* b) {
 }
 
 void BM_EnginePatch(benchmark::State& state) {
+    // As the plug-in's process calls run the engine: denormals flushed for the block.
+    const vl::ScopedFlushDenormals flush;
     const int block = static_cast<int>(state.range(0));
     synth_patch patch(block);
     int64_t voice_samples = 0;
@@ -430,6 +433,8 @@ BENCHMARK(BM_EnginePatch)->Arg(512)->Iterations(iterations_for(512))->Apply(repe
 BENCHMARK(BM_EnginePatch)->Arg(441)->Iterations(iterations_for(441))->Apply(repeated);
 
 void BM_ReferenceLoop(benchmark::State& state) {
+    // As the plug-in's process calls run the engine: denormals flushed for the block.
+    const vl::ScopedFlushDenormals flush;
     const int block = static_cast<int>(state.range(0));
     auto synth = std::make_unique<reference_synth>(block);
     int64_t voice_samples = 0;
@@ -447,6 +452,8 @@ BENCHMARK(BM_ReferenceLoop)->Arg(441)->Iterations(iterations_for(441))->Apply(re
 // The patch after its last note has died away: every voice suspended, what runs is the MIDI
 // input's poll, the output and whatever else stays in the active list (counted).
 void BM_SilentPatch(benchmark::State& state) {
+    // As the plug-in's process calls run the engine: denormals flushed for the block.
+    const vl::ScopedFlushDenormals flush;
     const int block = static_cast<int>(state.range(0));
     synth_patch patch(block, synth_bench::kSecond);
     for (sample_time t = 0; t < 3 * synth_bench::kSecond; t += block) {

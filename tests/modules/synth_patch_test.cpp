@@ -14,9 +14,9 @@
 #include "bench/synth_patch.h"
 #include "engine/lookup_table.h"
 #include "engine/voice.h"
+#include "modules/signal/filters/ug_filter_biquad.h"
 #include "modules/signal/generators/band_limited_wavetables.h"
 #include "modules/signal/math/level_curve_tables.h"
-#include "modules/signal/filters/ug_filter_biquad.h"
 #include "modules/signal_analysis.h"
 
 namespace {
@@ -77,7 +77,7 @@ double table_fundamental(const float* table) {
 
 // The table the oscillator plays a phase increment from (the smoothed saw set).
 const Uwavetable& saw_table_for(uint32_t increment) {
-    const WaveSet& set = oscillator_wave_sets().smoothed_saw;
+    const WaveSet& set = oscillator_wave_set(OscillatorWaveSet::smoothed_saw);
     size_t index = set.size() - 1;
     while (index > 0 && increment < next_richer_limit_of(*set[index])) {
         --index;

@@ -14,7 +14,7 @@
 #include "modules/scripted_source.h"
 #include "modules/signal/delays/ug_delay.h"
 #include "modules/signal/delays/ug_delay2.h"
-#include "modules/signal/ug_filter_1pole.h"
+#include "modules/signal/filters/ug_filter_1pole.h"
 #include "tests/engine/pin_table.h"
 
 namespace {

@@ -6,15 +6,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <complex>
+#include <cstdlib>
 #include <limits>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/lookup_table.h"
 #include "modules/filter_test_rig.h"
 #include "modules/signal/filters/ug_filter_biquad.h"
+#include "platform/denormals.h"
 
 namespace {
 
@@ -418,6 +422,131 @@ TEST(LadderModulation, OutputDoesNotDependOnHowTheHostCutsBlocks) {
     small.run(8192);
     large.run(8192);
     EXPECT_EQ(largest_difference(small, large, 8192), 0.0f);
+}
+
+// --- the denormal bias and the hoisted loops ---
+
+// The ladder as it always ran: coefficients formed per sample from the pitch by the tables'
+// own interpolation or the formulas, and the last stage biased against denormals.
+class biased_reference {
+public:
+    explicit biased_reference(int16_t freq_scale) : freq_scale_(freq_scale) {
+        Ladder::fill_tables(scale_, kp_, static_cast<float>(kRate));
+    }
+    float step(float s, float pitch, float resonance) {
+        const Ladder::coefficients c = coefficients(pitch);
+        ladder_.step(s, stage{c.k, c.p, c.scale}, Ladder::sanitised(resonance));
+        ladder_.y4 = (ladder_.y4 + 1e-18f) - 1e-18f;
+        return ladder_.y4;
+    }
+
+private:
+    Ladder::coefficients coefficients(float pitch) const {
+        float q = Ladder::sanitised(pitch);
+        const bool octaves = freq_scale_ == 0;
+        if (octaves && q > 1.0f) {
+            q = 1.0f;
+        }
+        if (octaves && q >= 0.0f) {
+            Ladder::coefficients c;
+            c.k = kp_.Interpolate(q);
+            c.p = (c.k + 1.0f) * 0.5f;
+            c.scale = scale_.Interpolate(q);
+            return c;
+        }
+        const float rate = static_cast<float>(kRate);
+        const float hz = Ladder::limit_cutoff_hz(Ladder::pitch_to_hz(q, freq_scale_), rate);
+        return Ladder::coefficients_for(2.0f * hz / rate);
+    }
+    int16_t freq_scale_;
+    ULookup scale_;
+    ULookup kp_;
+    reference_ladder ladder_;
+};
+
+struct bias_case {
+    const char* name;
+    const char* freq_scale;
+    float pitch_from;  // volts, ramped
+    double pitch_per_sample;
+    const char* resonance;
+};
+
+class LadderWithoutBias : public ::testing::TestWithParam<bias_case> {};
+
+// With denormals flushed the bias goes; it never changed a sample whose last stage is above
+// about 1e-11 (2^-60 vanishes against its float unit), so every sounding sample is the same
+// to the bit, flushed or not, and both are the ladder as it always ran.
+TEST_P(LadderWithoutBias, FlushedOrNotGivesTheSamplesOfTheBiasedLadder) {
+    const bias_case c = GetParam();
+    filter_bench<Ladder> biased(kRate);
+    filter_bench<Ladder> flushed(kRate);
+    filter_test::scripted_source* pitches[2] = {};
+    int i = 0;
+    for (auto* bench : {&biased, &flushed}) {
+        bench->set(Ladder::kFreqScalePlug, c.freq_scale);
+        bench->set(Ladder::kResonancePlug, c.resonance);
+        filter_test::scripted_source* pitch = bench->drive(Ladder::kPitchPlug);
+        if (c.pitch_per_sample == 0.0) {
+            pitch->steady(0, c.pitch_from);
+        } else {
+            pitch->ramp(0, c.pitch_from, c.pitch_per_sample);
+        }
+        pitches[i++] = pitch;
+        bench->signal().sine(0, 3.0f, 220.0);
+        bench->start();
+    }
+    constexpr sample_time kLength = 8192;
+    biased.run(kLength);
+    {
+        const vl::ScopedFlushDenormals flush;
+        flushed.run(kLength);
+    }
+    biased_reference reference(static_cast<int16_t>(std::atoi(c.freq_scale)));
+    for (sample_time t = 0; t < kLength; ++t) {
+        const float expected = reference.step(biased.signal().value_at(t), pitches[0]->value_at(t),
+                                              static_cast<float>(std::atof(c.resonance)) * 0.1f);
+        ASSERT_EQ(biased.out(t), expected) << c.name << " at " << t;
+        ASSERT_EQ(flushed.out(t), expected) << c.name << " at " << t;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LadderWithoutBias,
+                         ::testing::Values(bias_case{"static", "0", 0.55f, 0.0, "6"},
+                                           bias_case{"octaves", "0", 0.2f, 0.6 / 8192, "7"},
+                                           bias_case{"past 10 V", "0", 0.8f, 0.4 / 8192, "5"},
+                                           bias_case{"through 0 V", "0", -0.3f, 0.6 / 8192, "4"},
+                                           bias_case{"kHz", "1", 0.05f, 0.45 / 8192, "8"},
+                                           bias_case{"self-oscillating", "0", 0.3f, 0.2 / 8192,
+                                                     "10"}),
+                         [](const auto& info) {
+                             std::string name = info.param.name;
+                             std::replace_if(
+                                 name.begin(), name.end(),
+                                 [](char ch) { return !std::isalnum(ch); }, '_');
+                             return name;
+                         });
+
+// Ringing down to silence is where the bias did work: flushed, the tail differs only far
+// below anything a float output carries, and still ends without a denormal.
+TEST(LadderWithoutBias, RingingDownFlushedEndsInTheSameSilence) {
+    filter_bench<Ladder> biased(kRate);
+    filter_bench<Ladder> flushed(kRate);
+    for (auto* bench : {&biased, &flushed}) {
+        bench->set(Ladder::kPitchPlug, "2");
+        bench->set(Ladder::kResonancePlug, "8");
+        bench->signal().sine(0, 5.0f, 80.0);
+        bench->signal().hold(2000, 0.0f);
+        bench->start();
+    }
+    biased.run_until(3 * kOneSecond);
+    {
+        const vl::ScopedFlushDenormals flush;
+        flushed.run_until(3 * kOneSecond);
+    }
+    EXPECT_LT(largest_difference(biased, flushed, 3 * kOneSecond), 1e-20f);
+    EXPECT_EQ(filter_test::count_bad_samples(flushed.out(), 0, flushed.out().size()), 0u);
+    EXPECT_TRUE(flushed.filter().is_sleeping());
 }
 
 // --- settling and sleeping ---

@@ -290,8 +290,17 @@ TEST(OscillatorBandLimit, AboveTheFundamentalOnlyLimitItIsSilent) {
 
 // --- table switching ---
 
+// The four sets of the wavetable oscillator and its silence, taken as one.
+struct OscillatorWaveSets {
+    const WaveSet& sine = oscillator_wave_set(OscillatorWaveSet::sine);
+    const WaveSet& smoothed_saw = oscillator_wave_set(OscillatorWaveSet::smoothed_saw);
+    const WaveSet& plain_saw = oscillator_wave_set(OscillatorWaveSet::plain_saw);
+    const WaveSet& triangle = oscillator_wave_set(OscillatorWaveSet::triangle);
+    const Uwavetable& silence = oscillator_silence();
+};
+
 TEST(OscillatorTables, SetsHoldTheDocumentedTopHarmonics) {
-    const OscillatorWaveSets& sets = oscillator_wave_sets();
+    const OscillatorWaveSets sets;
     EXPECT_EQ(sets.sine.size(), 1u);
     EXPECT_EQ(sets.smoothed_saw.size(), 15u);
     EXPECT_EQ(sets.plain_saw.size(), 15u);
@@ -323,8 +332,95 @@ TEST(OscillatorTables, SetsHoldTheDocumentedTopHarmonics) {
     }
 }
 
+// Each table entry as the direct sum of its harmonics, the sine taken of the whole angle
+// n x w in extended precision (the argument reduction left to the C library).
+std::vector<float> direct_sum_table(WaveKind kind, bool smoothing, int top_harmonic) {
+    struct Harmonic {
+        int n;
+        long double a;
+    };
+    std::vector<Harmonic> list;
+    if (kind == WaveKind::saw) {
+        for (int n = 1; n <= top_harmonic; ++n)
+            list.push_back({n, -0.32L / n});
+    } else if (kind == WaveKind::triangle) {
+        long double sign = 1.0L;
+        for (int n = 1; n <= top_harmonic; n += 2, sign = -sign)
+            list.push_back({n, 0.405L * sign / (static_cast<long double>(n) * n)});
+    } else {
+        list.push_back({1, 0.5L});
+    }
+    const auto count = static_cast<long double>(list.size());
+    if (smoothing) {
+        for (Harmonic& h : list)
+            h.a *= 0.54L + 0.46L * std::cos(3.14159265358979323846L * (h.n - 1) / count);
+    }
+    const long double step = static_cast<long double>(6.28318530717958647692f) / 512;
+    std::vector<float> table;
+    for (int w = 0; w < kWavetableSize; ++w) {
+        const long double x = w * step;
+        long double sum = 0.0L;
+        for (auto h = list.rbegin(); h != list.rend(); ++h)
+            sum += h->a * (kind == WaveKind::cosine ? std::cos(h->n * x) : std::sin(h->n * x));
+        const auto value = static_cast<float>(sum);
+        table.push_back(std::fabs(value) < 1e-20f ? 0.0f : value);
+    }
+    return table;
+}
+
+TEST(OscillatorTables, EveryTableEqualsTheDirectSumToAUnitInTheLastPlace) {
+    struct Case {
+        WaveKind kind;
+        bool smoothing;
+        std::vector<int> tops;  // richest first
+    };
+    const std::vector<int> saw_tops = {256, 210, 148, 104, 73, 51, 36, 25, 17, 12, 8, 5, 3, 2, 1};
+    const std::vector<Case> cases = {
+        {WaveKind::sine, true, {1}},
+        {WaveKind::cosine, true, {1}},
+        {WaveKind::saw, true, saw_tops},
+        {WaveKind::saw, false, saw_tops},
+        {WaveKind::triangle, false, {255, 231, 163, 115, 81, 57, 39, 27, 19, 13, 9, 5, 3, 1}},
+    };
+    for (const Case& c : cases) {
+        WaveSet set;
+        build_band_limited_wavetables(set, c.kind, c.smoothing);
+        ASSERT_EQ(set.size(), c.tops.size());
+        for (size_t t = 0; t < set.size(); ++t) {
+            const std::vector<float> expected = direct_sum_table(c.kind, c.smoothing, c.tops[t]);
+            int exact = 0;
+            int off = 0;
+            for (int w = 0; w < kWavetableSize; ++w) {
+                const float got = set[t]->GetValue(w);
+                const float want = expected[static_cast<size_t>(w)];
+                exact += got == want;
+                const bool within_ulp = got == want || got == std::nextafter(want, 2.0f * want) ||
+                                        got == std::nextafter(want, -2.0f * want);
+                // Where the harmonics cancel (the saw's crossing at half a cycle) either sum
+                // is the rounding noise of its extended-precision terms, 1e-18 or so.
+                const bool cancelled = std::fabs(want) < 1e-12f && std::fabs(got - want) < 1e-16f;
+                if (!within_ulp && !cancelled && ++off <= 3) {
+                    ADD_FAILURE() << "kind " << static_cast<int>(c.kind) << " table " << t
+                                  << " entry " << w << ": " << got << " vs " << want;
+                }
+            }
+            EXPECT_EQ(off, 0);
+            // Rounding differences are rare: the sums are the same to far below a float's unit.
+            EXPECT_GE(exact, kWavetableSize - 8)
+                << "kind " << static_cast<int>(c.kind) << " table " << t;
+        }
+    }
+}
+
+TEST(OscillatorTables, ASetIsBuiltOnceAndSharedByEveryCaller) {
+    const WaveSet& first = oscillator_wave_set(OscillatorWaveSet::triangle);
+    EXPECT_EQ(&oscillator_wave_set(OscillatorWaveSet::triangle), &first);
+    EXPECT_NE(&oscillator_wave_set(OscillatorWaveSet::plain_saw), &first);
+    EXPECT_EQ(first.size(), 14u);
+}
+
 TEST(OscillatorTables, CrossingALimitFadesTwentySamplesWithASemitoneOfHysteresis) {
-    const WaveSet& saws = oscillator_wave_sets().smoothed_saw;
+    const WaveSet& saws = oscillator_wave_set(OscillatorWaveSet::smoothed_saw);
     // Table 5 (top harmonic 51) and its poorer neighbour 6 (top harmonic 36).
     const double limit_hz = upper_bound_of(*saws[5]) * kRate / kTwoPow32;
     const double richer_limit_hz = next_richer_limit_of(*saws[6]) * kRate / kTwoPow32;
@@ -480,7 +576,7 @@ TEST(OscillatorRoutines, MatchesTheStraightLineReferenceLoop) {
     ULookup_Integer table;
     fill_osc_pitch_table(table, kRate);
     const uint32_t increment = octave_pitch_to_increment(table.data(), pitch);
-    const WaveSet& saws = oscillator_wave_sets().smoothed_saw;
+    const WaveSet& saws = oscillator_wave_set(OscillatorWaveSet::smoothed_saw);
     // The richest table whose limit the increment stays below.
     const Uwavetable* chosen = saws.back().get();
     for (const auto& table : saws) {
@@ -929,10 +1025,10 @@ TEST(OscillatorLifecycle, ChangingTheWaveformWhileRunningSwitchesTheSet) {
     rig.finish();
     e.start();
     e.run(4096);
-    EXPECT_EQ(rig.osc->current_set(), &oscillator_wave_sets().smoothed_saw);
+    EXPECT_EQ(rig.osc->current_set(), &oscillator_wave_set(OscillatorWaveSet::smoothed_saw));
     module_engine::set_value(rig.osc, Osc::kWaveformPlug, "0");
     e.run(64 + 8192);
-    EXPECT_EQ(rig.osc->current_set(), &oscillator_wave_sets().sine);
+    EXPECT_EQ(rig.osc->current_set(), &oscillator_wave_set(OscillatorWaveSet::sine));
     const std::vector<float> after = rig.out->span(4096 + 128, 8000);
     EXPECT_NEAR(*std::max_element(after.begin(), after.end()), 0.5f, 1e-4f);
     EXPECT_LT(

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "engine/lookup_table.h"
 #include "engine/uparameter.h"
 #include "modules/signal_analysis.h"
 #include "modules_soundfont/soundfont_test_rig.h"
@@ -37,6 +40,60 @@ sample constant_sample(const char* name, int length, int16_t value) {
     s.data.assign(static_cast<size_t>(length), value);
     s.loop_end = static_cast<uint32_t>(length);
     return s;
+}
+
+// The kernel as a plain loop over the taps: each set's eight products summed in tap order in
+// single precision, the two sets blended in double.
+float scalar_kernel(const int16_t* data, int64_t position, uint32_t fraction, const float* kernel) {
+    const int16_t* s = data + position - 3;
+    const float* set_a = kernel + kSincTaps * (fraction >> 19);
+    const float* set_b = set_a + kSincTaps;
+    float a = 0.0f;
+    float b = 0.0f;
+    for (int k = 0; k < kSincTaps; ++k) {
+        a += static_cast<float>(s[k]) * set_a[k];
+        b += static_cast<float>(s[k]) * set_b[k];
+    }
+    const double w = static_cast<double>(fraction & 0x7FFFFu);
+    return static_cast<float>((a * (524288.0 - w) + b * w) / 68719476736.0);
+}
+
+TEST(SoundfontKernel, GivesThePlainLoopsSamplesToTheBit) {
+    // Full-scale noise, both extremes included, so that every tap product rounds.
+    sample noise;
+    noise.name = "Noise";
+    uint32_t state = 12345u;
+    for (int i = 0; i < 2000; ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise.data.push_back(static_cast<int16_t>(state >> 16));
+    }
+    noise.data[10] = -32768;
+    noise.data[11] = 32767;
+    noise.loop_end = 2000;
+    osc_rig rig(one_instrument({zone{{sample_id(0)}}}, {noise}).build());
+    rig.start();
+    rig.run(64);
+    ULookup kernel;
+    fill_sinc_table(kernel);
+    const SoundfontBank& bank = *rig.editor_.bank();
+    const std::vector<uint32_t> fractions = {0u,       1u,        0x7FFFFu,  0x80000u,
+                                             0x80001u, 0x3FFFFFu, 0xF80000u, 0xFFFFFFu};
+    int compared = 0;
+    for (int64_t position = 0; position <= bank.sample_count(); ++position) {
+        std::vector<uint32_t> these = fractions;
+        these.push_back(static_cast<uint32_t>(position * 2654435761u) & 0xFFFFFFu);
+        for (const uint32_t fraction : these) {
+            const float got = rig.osc_->interpolate(position, fraction);
+            const float want = scalar_kernel(bank.sample_data(), position, fraction, kernel.data());
+            ASSERT_EQ(std::bit_cast<uint32_t>(got), std::bit_cast<uint32_t>(want))
+                << "position " << position << " fraction " << fraction;
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 2000 * 9);
+    // Outside the data it reads nothing.
+    EXPECT_EQ(rig.osc_->interpolate(-1, 0), 0.0f);
+    EXPECT_EQ(rig.osc_->interpolate(bank.sample_count() + 1, 0), 0.0f);
 }
 
 TEST(SoundfontOscillator, AtItsRootKeyASamplePlaysSampleForSample) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "engine/ug_base.h"
+#include "platform/denormals.h"
 
 class ug_filter : public ug_base {
 public:
@@ -48,6 +49,12 @@ public:
     // The family's bias against subnormal states: adding and removing 1e-18 on the float value
     // flushes anything far below it to zero and leaves ordinary values as they are.
     static float denormal_bias(float state) { return (state + kDenormalBias) - kDenormalBias; }
+    // Whether this thread flushes denormals now, as the plug-in's process calls make the audio
+    // thread do for the whole block: the bias is then needless. Asked once per routine call.
+    static bool denormals_flushed() {
+        using flush = vl::ScopedFlushDenormals;
+        return flush::flushing_mode() != 0 && flush::current_mode() == flush::flushing_mode();
+    }
     // A pitch or resonance that is not a number reads as 0 V, as the NaN-safe table reads do.
     static float sanitised(float value) { return value == value ? value : 0.0f; }
 

@@ -195,6 +195,7 @@ void ug_filter_biquad::store(const ladder& s) {
     y4_ = s.y4;
 }
 
+template <bool Bias>
 inline float ug_filter_biquad::step(ladder& s, float input, float feedback, float p, float k) {
     const float w = input - feedback * s.y4;
     const float y1 = (w + s.w0) * p - k * s.y1;
@@ -210,11 +211,12 @@ inline float ug_filter_biquad::step(ladder& s, float input, float feedback, floa
     s.y1 = s.y1m = y1;
     s.y2 = s.y2m = y2;
     s.y3 = s.y3m = y3;
-    s.y4 = denormal_bias(y4);
+    s.y4 = Bias ? denormal_bias(y4) : y4;
     return s.y4;
 }
 
-void ug_filter_biquad::process_static(int start_offset, int sample_count) {
+template <bool Bias>
+void ug_filter_biquad::run_static(int start_offset, int sample_count) {
     const float* in = signal_ + start_offset;
     float* out = output_ + start_offset;
     const float feedback = feedback_;
@@ -222,28 +224,70 @@ void ug_filter_biquad::process_static(int start_offset, int sample_count) {
     const float k = k_;
     ladder s = load();
     for (int i = 0; i < sample_count; ++i) {
-        out[i] = step(s, in[i], feedback, p, k);
+        out[i] = step<Bias>(s, in[i], feedback, p, k);
     }
     store(s);
 }
 
-void ug_filter_biquad::process_modulated(int start_offset, int sample_count) {
+void ug_filter_biquad::process_static(int start_offset, int sample_count) {
+    if (denormals_flushed()) {
+        run_static<false>(start_offset, sample_count);
+    } else {
+        run_static<true>(start_offset, sample_count);
+    }
+}
+
+template <bool Bias, bool FromTables>
+void ug_filter_biquad::run_modulated(int start_offset, int sample_count) {
     const float* in = signal_ + start_offset;
     const float* pitch = pitch_ + start_offset;
     const float* resonance = resonance_ + start_offset;
     float* out = output_ + start_offset;
     const float rate = rate_hz();
+    // Both tables have the same points (checked before this routine is chosen), so one
+    // position serves both reads; the arithmetic is ULookup::Interpolate's.
+    const float* kp = FromTables ? kp_table_->data() : nullptr;
+    const float* scale = FromTables ? scale_table_->data() : nullptr;
+    const float last = FromTables ? static_cast<float>(kp_table_->size() - 2) : 0.0f;
     coefficients c{k_, p_, scale_};
     float feedback = feedback_;
     ladder s = load();
     for (int i = 0; i < sample_count; ++i) {
-        c = coefficients_for_pitch(pitch[i], rate);
+        const float q = sanitised(pitch[i]);
+        if (FromTables && q >= 0.0f) {
+            // q at or above 0: the position is 0 or more, so truncation is the floor.
+            const float position =
+                std::min(std::min(q, kHighestTablePitch) * kTableStepsPerUnit, last);
+            const auto index = static_cast<size_t>(static_cast<int32_t>(position));
+            const float fraction = position - static_cast<float>(index);
+            c.k = kp[index] + fraction * (kp[index + 1] - kp[index]);
+            c.p = (c.k + 1.0f) * 0.5f;
+            c.scale = scale[index] + fraction * (scale[index + 1] - scale[index]);
+        } else {
+            c = coefficients_for_pitch(q, rate);
+        }
         feedback = sanitised(resonance[i]) * c.scale;
-        out[i] = step(s, in[i], feedback, c.p, c.k);
+        out[i] = step<Bias>(s, in[i], feedback, c.p, c.k);
     }
     store(s);
     k_ = c.k;
     p_ = c.p;
     scale_ = c.scale;
     feedback_ = feedback;
+}
+
+void ug_filter_biquad::process_modulated(int start_offset, int sample_count) {
+    const bool octaves = freq_scale_ != kVoltPerKhz;
+    const bool tables = octaves && scale_table_ && kp_table_ && kp_table_->size() >= 2 &&
+                        kp_table_->size() == scale_table_->size();
+    const bool flushed = denormals_flushed();
+    if (tables && flushed) {
+        run_modulated<false, true>(start_offset, sample_count);
+    } else if (tables) {
+        run_modulated<true, true>(start_offset, sample_count);
+    } else if (flushed) {
+        run_modulated<false, false>(start_offset, sample_count);
+    } else {
+        run_modulated<true, false>(start_offset, sample_count);
+    }
 }

@@ -84,7 +84,16 @@ private:
         float w0, y1, y1m, y2, y2m, y3, y3m, y4;
     };
     coefficients coefficients_for_pitch(float pitch, float sample_rate_hz) const;
+    // Without the bias where the audio thread flushes denormals (the plug-in's process calls):
+    // the flush already keeps the ladder from decaying into them.
+    template <bool Bias>
     static float step(ladder& s, float input, float feedback, float p, float k);
+    template <bool Bias>
+    void run_static(int start_offset, int sample_count);
+    // Every test and coefficient that holds for the whole call is settled before the loop:
+    // the table reads of one volt per octave are inlined, other pitches take the formulas.
+    template <bool Bias, bool FromTables>
+    void run_modulated(int start_offset, int sample_count);
     ladder load() const;
     void store(const ladder& s);
     void clear_ladder();

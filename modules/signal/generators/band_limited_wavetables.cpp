@@ -1,6 +1,8 @@
 #include "modules/signal/generators/band_limited_wavetables.h"
 
+#include <array>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -51,6 +53,67 @@ uint32_t limit_of(int top_harmonic, double factor, double second_factor = 1.0) {
     return static_cast<uint32_t>(kHalfCycle / top_harmonic * factor * second_factor);
 }
 
+// The cycle's angle step uses 2 pi rounded to single precision, as the tables always have.
+constexpr float kSinglePrecisionTwoPi = 6.28318530717958647692f;
+constexpr long double kTwoPi = 6.28318530717958647692528676655900577L;
+
+// Sine and cosine of n w step for every harmonic n and table position w, without ever taking
+// the sine of a large angle: n w = q 512 + r exactly in integers, and since 512 steps are one
+// single-precision 2 pi, which overshoots a true turn by a small delta, n w step = r step +
+// q delta. The sine of that sum comes from the position's and the overshoot's own sines, each
+// of a small angle, so the slow argument reduction never runs and the sums stay what they
+// were to within a unit in the last place of a float.
+class HarmonicAngles {
+public:
+    HarmonicAngles() {
+        const long double step = static_cast<long double>(kSinglePrecisionTwoPi) / kWavetablePoints;
+        for (int32_t r = 0; r < kWavetablePoints; ++r) {
+            const long double x = r * step;
+            position_sin_[static_cast<size_t>(r)] = std::sin(x);
+            position_cos_[static_cast<size_t>(r)] = std::cos(x);
+        }
+        const long double delta = static_cast<long double>(kSinglePrecisionTwoPi) - kTwoPi;
+        for (size_t q = 0; q < kMaxTurns; ++q) {
+            turn_sin_[q] = std::sin(static_cast<long double>(q) * delta);
+            turn_cos_[q] = std::cos(static_cast<long double>(q) * delta);
+        }
+    }
+
+    long double sin(int32_t harmonic, int32_t position) const {
+        const Reduced a = reduce(harmonic, position);
+        return position_sin_[a.r] * turn_cos_[a.q] + position_cos_[a.r] * turn_sin_[a.q];
+    }
+
+    long double cos(int32_t harmonic, int32_t position) const {
+        const Reduced a = reduce(harmonic, position);
+        return position_cos_[a.r] * turn_cos_[a.q] - position_sin_[a.r] * turn_sin_[a.q];
+    }
+
+private:
+    // Harmonic 256 at the last guard point makes the most turns.
+    static constexpr size_t kMaxTurns = 256 * kWavetableSize / kWavetablePoints + 1;
+
+    struct Reduced {
+        size_t q;
+        size_t r;
+    };
+
+    static Reduced reduce(int32_t harmonic, int32_t position) {
+        const auto k = static_cast<uint32_t>(harmonic) * static_cast<uint32_t>(position);
+        return {k / kWavetablePoints, k % kWavetablePoints};
+    }
+
+    std::array<long double, kWavetablePoints> position_sin_{};
+    std::array<long double, kWavetablePoints> position_cos_{};
+    std::array<long double, kMaxTurns> turn_sin_{};
+    std::array<long double, kMaxTurns> turn_cos_{};
+};
+
+const HarmonicAngles& harmonic_angles() {
+    static const HarmonicAngles angles;
+    return angles;
+}
+
 void fill_table(Uwavetable& table, const std::vector<Harmonic>& list, int top, WaveKind kind,
                 bool smoothing) {
     const int count = top + 1;
@@ -64,16 +127,14 @@ void fill_table(Uwavetable& table, const std::vector<Harmonic>& list, int top, W
         }
         amplitude[static_cast<size_t>(h)] = a;
     }
-    // The cycle's angle step uses 2 pi rounded to single precision, as the tables always have.
-    const long double step = static_cast<long double>(6.28318530717958647692f) / kWavetablePoints;
+    const HarmonicAngles& angles = harmonic_angles();
     table.SetSize(kWavetableSize);
     for (int32_t w = 0; w < kWavetableSize; ++w) {
-        const long double x = w * step;
         long double sum = 0.0L;
         for (int h = count - 1; h >= 0; --h) {
-            const long double angle = list[static_cast<size_t>(h)].number * x;
+            const int32_t n = list[static_cast<size_t>(h)].number;
             sum += amplitude[static_cast<size_t>(h)] *
-                   (kind == WaveKind::cosine ? std::cos(angle) : std::sin(angle));
+                   (kind == WaveKind::cosine ? angles.cos(n, w) : angles.sin(n, w));
         }
         table.SetValue(w, static_cast<float>(sum));
     }
@@ -141,24 +202,47 @@ void build_band_limited_wavetables(WaveSet& set, WaveKind kind, bool smoothing) 
 
 namespace {
 
-void build_oscillator_wave_sets(OscillatorWaveSets& sets) {
-    build_band_limited_wavetables(sets.sine, WaveKind::sine, true);
-    build_band_limited_wavetables(sets.smoothed_saw, WaveKind::saw, true);
-    build_band_limited_wavetables(sets.plain_saw, WaveKind::saw, false);
-    build_band_limited_wavetables(sets.triangle, WaveKind::triangle, false);
-    sets.silence.SetSize(kWavetableSize);
-    sets.silence.set_filled(true);
-    const uint32_t sine_limit = upper_bound_of(*sets.sine.front());
-    set_bounds(sets.silence, sine_limit, 0xFFFFFFFFu, sine_limit);
-}
+struct LazyWaveSet {
+    std::once_flag built;
+    WaveSet set;
+};
 
 }  // namespace
 
-const OscillatorWaveSets& oscillator_wave_sets() {
-    // Lives as long as the library: freed when a host unloads it (units only read it while
+const WaveSet& oscillator_wave_set(OscillatorWaveSet which) {
+    // Live as long as the library: freed when a host unloads it (units only read them while
     // they run, never while they are torn down).
-    static OscillatorWaveSets sets;
+    static LazyWaveSet sets[4];
+    LazyWaveSet& lazy = sets[static_cast<size_t>(which)];
     // Built once, by the first caller; the others wait for it.
-    [[maybe_unused]] static const bool built = (build_oscillator_wave_sets(sets), true);
-    return sets;
+    std::call_once(lazy.built, [&lazy, which] {
+        switch (which) {
+            case OscillatorWaveSet::sine:
+                build_band_limited_wavetables(lazy.set, WaveKind::sine, true);
+                break;
+            case OscillatorWaveSet::smoothed_saw:
+                build_band_limited_wavetables(lazy.set, WaveKind::saw, true);
+                break;
+            case OscillatorWaveSet::plain_saw:
+                build_band_limited_wavetables(lazy.set, WaveKind::saw, false);
+                break;
+            case OscillatorWaveSet::triangle:
+                build_band_limited_wavetables(lazy.set, WaveKind::triangle, false);
+                break;
+        }
+    });
+    return lazy.set;
+}
+
+const Uwavetable& oscillator_silence() {
+    static Uwavetable silence;
+    static std::once_flag built;
+    std::call_once(built, [] {
+        silence.SetSize(kWavetableSize);
+        silence.set_filled(true);
+        const uint32_t sine_limit =
+            upper_bound_of(*oscillator_wave_set(OscillatorWaveSet::sine).front());
+        set_bounds(silence, sine_limit, 0xFFFFFFFFu, sine_limit);
+    });
+    return silence;
 }

@@ -37,15 +37,17 @@ void set_bounds(Uwavetable& table, uint32_t lower, uint32_t upper, uint32_t next
 void build_band_limited_wavetables(WaveSet& set, WaveKind kind, bool smoothing);
 
 // The process-wide sets of the wavetable oscillator.
-struct OscillatorWaveSets {
-    WaveSet sine;          // one table
-    WaveSet smoothed_saw;  // 15 tables
-    WaveSet plain_saw;     // 15 tables
-    WaveSet triangle;      // 14 tables
-    // Zeros; played above the limit of the fundamental-only tables.
-    Uwavetable silence;
+enum class OscillatorWaveSet : int {
+    sine = 0,          // one table
+    smoothed_saw = 1,  // 15 tables
+    plain_saw = 2,     // 15 tables
+    triangle = 3,      // 14 tables
 };
 
-// Built on the first call (thread-safe, on the thread that opens the first oscillator), then
-// only read: no engine of any plug-in instance ever sees them change.
-const OscillatorWaveSets& oscillator_wave_sets();
+// A set is built on its first call (thread-safe; the others wait for it), then only read: no
+// engine of any plug-in instance ever sees it change. Callers take it while their unit opens,
+// off the audio thread, so that a set a project never plays is never built.
+const WaveSet& oscillator_wave_set(OscillatorWaveSet which);
+
+// Zeros; played above the limit of the fundamental-only tables.
+const Uwavetable& oscillator_silence();

@@ -149,7 +149,7 @@ void ug_oscillator2::open() {
     }
     const double rate = sample_rate();
     sample_rate_hz_ = rate > 0.0 ? rate : 44100.0;
-    oscillator_wave_sets();  // the first open of the process builds them
+    build_reachable_wave_sets();
 
     ug_base::open();
     // Nothing has sounded yet: the first pitch to arrive (its source may not have written a
@@ -240,24 +240,40 @@ void ug_oscillator2::set_current_table(const Uwavetable* table) {
     tone_.data = table ? table->data() : nullptr;
 }
 
-void ug_oscillator2::select_wave_set() {
-    const OscillatorWaveSets& sets = oscillator_wave_sets();
-    switch (waveform_) {
+const WaveSet* ug_oscillator2::wave_set_of(int waveform, bool smooth_peaks) {
+    switch (waveform) {
         case kSine:
-            set_ = &sets.sine;
-            break;
+            return &oscillator_wave_set(OscillatorWaveSet::sine);
         case kSaw:
         case kRamp:
         case kPulse:
-            set_ = smooth_peaks_ ? &sets.smoothed_saw : &sets.plain_saw;
-            break;
+            return &oscillator_wave_set(smooth_peaks ? OscillatorWaveSet::smoothed_saw
+                                                     : OscillatorWaveSet::plain_saw);
         case kTriangle:
-            set_ = &sets.triangle;
-            break;
+            return &oscillator_wave_set(OscillatorWaveSet::triangle);
         default:
-            set_ = nullptr;
-            break;
+            return nullptr;
     }
+}
+
+void ug_oscillator2::build_reachable_wave_sets() const {
+    // Sets are built here, off the audio thread: the sine (the table of the noise waveforms)
+    // and the silence always, the set of the waveform this unit plays, and every set when a
+    // wire can switch the waveform while the engine runs.
+    oscillator_silence();
+    const UPlug* waveform = get_plug(kWaveformPlug);
+    const UPlug* smooth_peaks = get_plug(kSmoothPeaksPlug);
+    if ((waveform && waveform->IsConnected()) || (smooth_peaks && smooth_peaks->IsConnected())) {
+        for (int set = 0; set < 4; ++set) {
+            oscillator_wave_set(static_cast<OscillatorWaveSet>(set));
+        }
+    } else {
+        wave_set_of(waveform_, smooth_peaks_);
+    }
+}
+
+void ug_oscillator2::select_wave_set() {
+    set_ = wave_set_of(waveform_, smooth_peaks_);
     tone_.lower_bound = kNoBound;
     tone_.upper_bound = kNoBound;
     tone_.table_crossfade_count = 0;
@@ -274,7 +290,7 @@ void ug_oscillator2::select_wave_set() {
             tone_.upper_bound = upper_bound_of(*own);
         }
     } else {
-        set_current_table(sets.sine.front().get());
+        set_current_table(oscillator_wave_set(OscillatorWaveSet::sine).front().get());
         tone_.target = tone_.current;
         tone_.increment = 0;
         select_wavetable(tone_.increment);
@@ -287,7 +303,7 @@ const Uwavetable* ug_oscillator2::wavetable_for(uint32_t increment) const {
     }
     const WaveSet& set = *set_;
     if (increment > upper_bound_of(*set.back())) {
-        return &oscillator_wave_sets().silence;
+        return &oscillator_silence();
     }
     size_t index = set.size() - 1;
     while (index > 0 && increment < next_richer_limit_of(*set[index])) {

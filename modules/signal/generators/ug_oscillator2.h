@@ -67,6 +67,9 @@ public:
     // The phase step per sample for a pitch value, by the "Freq Scale" setting.
     uint32_t pitch_to_increment(float pitch) const;
     void select_wave_set();
+    // The set a waveform plays (none for the noise waveforms), built on its first use.
+    static const WaveSet* wave_set_of(int waveform, bool smooth_peaks);
+    void build_reachable_wave_sets() const;
     void select_wavetable(uint32_t increment);
     // The table of the set that serves this increment (silence above the set's last).
     const Uwavetable* wavetable_for(uint32_t increment) const;

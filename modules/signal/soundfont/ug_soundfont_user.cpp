@@ -11,11 +11,7 @@ namespace {
 constexpr int kDrumChannel = 9;
 constexpr int kDrumBank = 128;
 constexpr int64_t kCoarseOffsetSamples = 32768;
-constexpr double kFixedOne = 16777216.0;              // 2^24
-constexpr double kKernelScale = 1.0 / 68719476736.0;  // 2^-36
-constexpr uint32_t kWeightBits = 19;
-constexpr uint32_t kWeightMask = (1u << kWeightBits) - 1u;
-constexpr double kWeightOne = static_cast<double>(1u << kWeightBits);
+constexpr double kFixedOne = 16777216.0;  // 2^24
 
 const float* library_kernel() {
     static ULookup table;
@@ -159,22 +155,4 @@ bool ug_soundfont_user::pass_loop(bool held) {
     const int64_t length = loop_end_ - loop_start_;  // at least 1 (see select_zone)
     position_ = loop_start_ + (position_ - loop_end_) % length;
     return true;
-}
-
-float ug_soundfont_user::interpolate(int64_t position, uint32_t fraction) const {
-    if (!bank_ || position < 0 || position > bank_->sample_count()) {
-        return 0.0f;
-    }
-    // The padding around the data makes the taps from 3 before to 4 after safe here.
-    const int16_t* s = bank_->sample_data() + position - 3;
-    const float* set_a = kernel_ + kSincTaps * ((fraction >> kWeightBits) & (kSincPhases - 1));
-    const float* set_b = set_a + kSincTaps;
-    float a = 0.0f;
-    float b = 0.0f;
-    for (int k = 0; k < kSincTaps; ++k) {
-        a += static_cast<float>(s[k]) * set_a[k];
-        b += static_cast<float>(s[k]) * set_b[k];
-    }
-    const double w = static_cast<double>(fraction & kWeightMask);
-    return static_cast<float>((a * (kWeightOne - w) + b * w) * kKernelScale);
 }

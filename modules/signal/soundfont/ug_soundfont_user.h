@@ -10,6 +10,12 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/lookup_table.h"
+
 #include "modules/signal/soundfont/jzone.h"
 #include "modules/signal/soundfont/soundfont_bank.h"
 
@@ -22,6 +28,11 @@ public:
     static constexpr uint8_t kNoLoop = 0;
     static constexpr uint8_t kLoopContinuously = 1;
     static constexpr uint8_t kLoopWhileHeld = 3;
+    // The kernel's blend of its two tap sets: the low 19 bits of the fraction weigh them.
+    static constexpr uint32_t kWeightBits = 19;
+    static constexpr uint32_t kWeightMask = (1u << kWeightBits) - 1u;
+    static constexpr double kWeightOne = static_cast<double>(1u << kWeightBits);
+    static constexpr double kKernelScale = 1.0 / 68719476736.0;  // 2^-36
     // The largest step: 255 samples per output sample keeps the fraction from overflowing.
     static constexpr uint32_t kMaxIncrement = 0xFF000000u;
 
@@ -34,22 +45,95 @@ public:
     ZoneFound select_zone(int channel, int key, int velocity);
     // The other side of a stereo sample, only when its link holds up; none plays it mono.
     const sf_sample_header* stereo_partner(const sf_sample_header& sample) const;
-    // The 8-tap kernel at a position and fraction; 0 outside the data.
-    float interpolate(int64_t position, uint32_t fraction) const;
+    // The 8-tap kernel at a position and fraction; 0 outside the data. Inline: the players
+    // run it for every output sample.
+    float interpolate(int64_t position, uint32_t fraction) const {
+        if (!bank_ || position < 0 || position > bank_->sample_count()) {
+            return 0.0f;
+        }
+        // The padding around the data makes the taps from 3 before to 4 after safe here.
+        const int16_t* s = bank_->sample_data() + position - 3;
+        const float* set_a = kernel_ + kSincTaps * ((fraction >> kWeightBits) & (kSincPhases - 1));
+        const float* set_b = set_a + kSincTaps;
+        const double w = static_cast<double>(fraction & kWeightMask);
+#if defined(__SSE2__)
+        // The eight taps of both sets multiplied four at a time; the sums stay the same
+        // sequence of single-precision adds, tap 0 to tap 7, with the two sets side by side
+        // in the low lanes, so every result is the scalar loop's to the bit.
+        const __m128i samples = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128 low =
+            _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpacklo_epi16(samples, samples), 16));
+        const __m128 high =
+            _mm_cvtepi32_ps(_mm_srai_epi32(_mm_unpackhi_epi16(samples, samples), 16));
+        const __m128 a_low = _mm_mul_ps(low, _mm_loadu_ps(set_a));
+        const __m128 a_high = _mm_mul_ps(high, _mm_loadu_ps(set_a + 4));
+        const __m128 b_low = _mm_mul_ps(low, _mm_loadu_ps(set_b));
+        const __m128 b_high = _mm_mul_ps(high, _mm_loadu_ps(set_b + 4));
+        // Lanes 0 and 1: (a, b) of taps 0 and 1, then 2 and 3 (and 4 to 7 likewise).
+        const __m128 taps01 = _mm_unpacklo_ps(a_low, b_low);
+        const __m128 taps23 = _mm_unpackhi_ps(a_low, b_low);
+        const __m128 taps45 = _mm_unpacklo_ps(a_high, b_high);
+        const __m128 taps67 = _mm_unpackhi_ps(a_high, b_high);
+        __m128 sum = _mm_add_ps(_mm_setzero_ps(), taps01);
+        sum = _mm_add_ps(sum, _mm_movehl_ps(taps01, taps01));
+        sum = _mm_add_ps(sum, taps23);
+        sum = _mm_add_ps(sum, _mm_movehl_ps(taps23, taps23));
+        sum = _mm_add_ps(sum, taps45);
+        sum = _mm_add_ps(sum, _mm_movehl_ps(taps45, taps45));
+        sum = _mm_add_ps(sum, taps67);
+        sum = _mm_add_ps(sum, _mm_movehl_ps(taps67, taps67));
+        const float a = _mm_cvtss_f32(sum);
+        const float b = _mm_cvtss_f32(_mm_shuffle_ps(sum, sum, 1));
+#else
+        float a = 0.0f;
+        float b = 0.0f;
+        for (int k = 0; k < kSincTaps; ++k) {
+            a += static_cast<float>(s[k]) * set_a[k];
+            b += static_cast<float>(s[k]) * set_b[k];
+        }
+#endif
+        return static_cast<float>((a * (kWeightOne - w) + b * w) * kKernelScale);
+    }
 
-    bool has_zone() const { return has_zone_; }
-    const Jzone& zone() const { return zone_; }
-    const sf_sample_header* sample_header() const { return sample_; }
-    const sf_sample_header* partner_header() const { return partner_; }
-    SoundfontBank* bank() const { return bank_; }
-    int32_t rom_flag() const { return rom_flag_; }
-    void set_rom_flag(int32_t flag) { rom_flag_ = flag; }
-    uint8_t loop_mode() const { return loop_mode_; }
-    int64_t position() const { return position_; }
-    int64_t loop_start() const { return loop_start_; }
-    int64_t loop_end() const { return loop_end_; }
-    int64_t end() const { return end_; }
-    uint32_t increment() const { return increment_; }
+    bool has_zone() const {
+        return has_zone_;
+    }
+    const Jzone& zone() const {
+        return zone_;
+    }
+    const sf_sample_header* sample_header() const {
+        return sample_;
+    }
+    const sf_sample_header* partner_header() const {
+        return partner_;
+    }
+    SoundfontBank* bank() const {
+        return bank_;
+    }
+    int32_t rom_flag() const {
+        return rom_flag_;
+    }
+    void set_rom_flag(int32_t flag) {
+        rom_flag_ = flag;
+    }
+    uint8_t loop_mode() const {
+        return loop_mode_;
+    }
+    int64_t position() const {
+        return position_;
+    }
+    int64_t loop_start() const {
+        return loop_start_;
+    }
+    int64_t loop_end() const {
+        return loop_end_;
+    }
+    int64_t end() const {
+        return end_;
+    }
+    uint32_t increment() const {
+        return increment_;
+    }
 
     // A step of ratio samples per output sample in 8.24, truncated and kept within range.
     static uint32_t increment_of(double ratio);
@@ -62,7 +146,9 @@ protected:
     // The shared "Sine-C Interpolation" sets through the unit's engine, or a table of this
     // library when the engine has none.
     void fetch_kernel(ug_base& unit);
-    void clear_zone() { has_zone_ = false; }
+    void clear_zone() {
+        has_zone_ = false;
+    }
     // Moves to the next output sample. False when a sample without a (held) loop has ended.
     bool advance(bool held) {
         fraction_ += increment_;
@@ -77,7 +163,9 @@ protected:
         return true;
     }
     // Sets the fraction so that the first advance lands on the start sample itself.
-    void start_at_first_sample() { fraction_ = 0u - increment_; }
+    void start_at_first_sample() {
+        fraction_ = 0u - increment_;
+    }
 
     Jzone zone_;
     bool has_zone_ = false;
