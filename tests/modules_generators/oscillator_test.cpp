@@ -623,7 +623,7 @@ TEST(OscillatorResume, ThePhaseMovesOnByTheSamplesItWasSuspended) {
 // A new note's pitch reaching a resumed oscillator takes the note's own table at once: no fade
 // from the table of the note before.
 TEST(OscillatorResume, TheNewNotesTableComesWithoutAFade) {
-    const WaveSet& saws = oscillator_wave_sets().smoothed_saw;
+    const WaveSet& saws = oscillator_wave_set(OscillatorWaveSet::smoothed_saw);
     module_engine e(64);
     auto* osc = e.add<Osc>();
     auto* pitch = e.add<scripted_source>();
@@ -662,7 +662,7 @@ TEST(OscillatorTables, TheFirstSamplesPlayThePitchsOwnTable) {
     e.start();
     e.run(1);
     EXPECT_EQ(rig.osc->table_crossfade_count(), 0);
-    EXPECT_NE(rig.osc->current_table(), oscillator_wave_sets().smoothed_saw.front().get());
+    EXPECT_NE(rig.osc->current_table(), oscillator_wave_set(OscillatorWaveSet::smoothed_saw).front().get());
     e.run(255);
     // From the first sample on, exactly the straight-line reference of that table.
     ULookup_Integer table;

@@ -4,6 +4,8 @@
 // beside them keeps sounding through and after the event.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -60,8 +62,10 @@ protected:
         vl::MessageSink::instance().clear();
         write_bytes(scratch.Path("song.mid"), short_song());
         write_bytes(scratch.Path("text.mid"), {'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
-        // A plain file where a folder would have to be: nothing can be opened below it.
-        write_bytes(scratch.Path("blocker"), {'x'});
+        // In the data folder, where recordings go: a plain file where a folder would have to
+        // be, so nothing can be opened below it.
+        std::filesystem::create_directories(scratch.Path("Test"));
+        write_bytes(scratch.Path("Test/blocker"), {'x'});
     }
     void TearDown() override {
         if (effect != nullptr)
@@ -167,15 +171,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "Module under test : This is NOT a Standard MIDI File"},
         StopCase{"MidiRecorderThatCannotOpenItsFile",
                  "MIDI Recorder",
-                 {{"File Name", "@blocker/take"}},
+                 {{"File Name", "blocker/take"}},
                  "Module under test : File open error : "},
         StopCase{"WaveRecorderAtItsTimeLimit",
                  "Wave Recorder",
-                 {{"File Name", "@take"}, {"Sample Time", "0.25"}},
+                 {{"File Name", "take"}, {"Sample Time", "0.25"}},
                  ""},
         StopCase{"WaveRecorderThatCannotOpenItsFile",
                  "Wave Recorder",
-                 {{"File Name", "@blocker/take"}},
+                 {{"File Name", "blocker/take"}},
                  "Module under test : File open error : "}),
     [](const testing::TestParamInfo<StopCase>& info) { return std::string(info.param.what); });
 

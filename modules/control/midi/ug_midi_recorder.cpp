@@ -79,7 +79,7 @@ void ug_midi_recorder::open() {
     if (!take_.open(path, &why, vl::replacing_file::folder::make_when_missing)) {
         post_message(std::string(kOpenErrorMessage) + path + " (" + why + ")");
         if (master) {
-            master->RequestStop();
+            master->RequestStop(this);
         }
         return;
     }
