@@ -181,8 +181,8 @@ private:
     void ReadChildren(vl::Archive& ar);
     void ReadLegacyChildren(vl::Archive& ar);
     // A child read from a file (not yet owned): wires and document objects join, legacy objects
-    // are converted; any other kind fails the read (ArchiveError wrong_class) and stays with
-    // the archive.
+    // are converted, other objects are dropped (the archive frees them); a plug fails the read
+    // (ArchiveError wrong_class) and stays where it is.
     void TakeChildFromFile(vl::CObject* object, vl::Archive& ar);
     void TellAboutPatchSelect(CDocOb* child);
     bool IsPatchSelect(const CDocOb* child) const;

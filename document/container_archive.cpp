@@ -5,6 +5,7 @@
 #include "document/legacy_graphic_objects.h"
 #include "document/line2.h"
 #include "document/module_registry.h"
+#include "document/plug2.h"
 #include "document/skin_catalogue.h"
 #include "document/view_kinds.h"
 #include "platform/archive.h"
@@ -96,15 +97,14 @@ void CContainer::ReadLegacyChildren(vl::Archive& ar) {
 void CContainer::TakeChildFromFile(vl::CObject* object, vl::Archive& ar) {
     if (object == nullptr)
         return;
-    // Only document objects and the legacy graphic objects are children. Anything else (a plug
-    // already read for a wire, say) belongs to the archive's table and to whatever refers to it:
-    // the file is damaged, and the object must stay where it is until the archive frees it.
-    auto* child = dynamic_cast<CDocOb*>(object);
-    if (child == nullptr && dynamic_cast<CGraphicObject*>(object) == nullptr) {
+    // A plug belongs to its module and is held by the archive's table and by its wires: a
+    // child list that names one is damaged, and the plug must not be freed here.
+    if (dynamic_cast<CPlug2*>(object) != nullptr) {
         throw vl::ArchiveError(
             vl::ArchiveErrorKind::wrong_class,
             "A container's child is an object of class " + object->GetRuntimeClass().name());
     }
+    auto* child = dynamic_cast<CDocOb*>(object);
     if (child != nullptr) {
         ar.adopt(object);
         if (auto* wire = dynamic_cast<CLine2*>(child)) {
@@ -115,8 +115,9 @@ void CContainer::TakeChildFromFile(vl::CObject* object, vl::Archive& ar) {
         AttachChild(child);
         return;
     }
-    // A legacy graphic object is converted and left to the archive, which frees it with the
-    // table; an unrelated one is only dropped.
+    // A legacy graphic object is converted; it and any other object that is no document object
+    // are left to the archive, which frees them with its table (another reference may still
+    // name them until then).
     ar.drop(object);
     const int32_t version = ar.file_version();
     if (auto* legacy_wire = dynamic_cast<CLine*>(object)) {
