@@ -9,10 +9,8 @@
 #include "document/cug_with_patches.h"
 #include "fuzz/fuzz_plugin_instance.h"
 #include "platform/fx_file.h"
-#include "plugin/document_project_services.h"
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
-#include "tools/make_demo_project/demo_project.h"
 
 namespace {
 
@@ -23,15 +21,7 @@ std::unique_ptr<fuzz::PluginInstance> g_plugin;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz::quiet_messages();
-    std::vector<uint8_t> project;
-    {
-        const DocumentProjectServices services("", "");
-        project = demo::demo_project_bytes(services.Registry());
-    }
-    g_plugin = std::make_unique<fuzz::PluginInstance>(project, "Programs");
-    if (g_plugin->Effect() == nullptr)
-        __builtin_trap();  // the demo project itself must start
-    g_plugin->Resume(44100.f, kBlock);
+    g_plugin = fuzz::start_demo("Programs", kBlock);
     return 0;
 }
 

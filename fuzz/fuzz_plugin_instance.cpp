@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "plugin/document_engine_builder.h"
 #include "plugin/document_project_services.h"
 #include "plugin/vl_vst.h"
+#include "tools/make_demo_project/demo_project.h"
 
 namespace fuzz {
 
@@ -142,6 +145,21 @@ std::vector<uint8_t> PluginInstance::Chunk(bool program) {
 intptr_t PluginInstance::SetChunk(std::vector<uint8_t> bytes, bool program) {
     return Dispatch(vl::PLUG_SET_CHUNK, program ? 1 : 0, static_cast<intptr_t>(bytes.size()),
                     bytes.empty() ? nullptr : bytes.data());
+}
+
+std::vector<uint8_t> demo_project() {
+    const DocumentProjectServices services("", "");
+    return demo::demo_project_bytes(services.Registry());
+}
+
+std::unique_ptr<PluginInstance> start_demo(const std::string& name, int32_t block_frames) {
+    auto plugin = std::make_unique<PluginInstance>(demo_project(), name);
+    if (plugin->Effect() == nullptr) {
+        std::fprintf(stderr, "the demo project does not start\n");
+        std::abort();
+    }
+    plugin->Resume(44100.f, block_frames);
+    return plugin;
 }
 
 }  // namespace fuzz

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -51,5 +52,11 @@ private:
     vl::AEffect* effect_ = nullptr;
     std::vector<std::vector<float>> inputs_, outputs_;
 };
+
+// The demo synth's project, as tools/make_demo_project writes it.
+std::vector<uint8_t> demo_project();
+// A plug-in on the demo project, resumed at 44.1 kHz; the process stops when it does not
+// start (the targets that need it have nothing to test then).
+std::unique_ptr<PluginInstance> start_demo(const std::string& name, int32_t block_frames);
 
 }  // namespace fuzz

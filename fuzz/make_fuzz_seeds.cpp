@@ -6,6 +6,7 @@
 //   make_fuzz_seeds <corpus folder>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,11 +16,9 @@
 #include "modules_soundfont/sf2_builder.h"
 #include "platform/fx_file.h"
 #include "platform/wav_format.h"
-#include "plugin/document_project_services.h"
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
 #include "support/riff_builder.h"
-#include "tools/make_demo_project/demo_project.h"
 
 namespace {
 
@@ -44,18 +43,9 @@ Bytes with_selector(uint8_t selector, const Bytes& bytes) {
 }
 
 void plugin_seeds() {
-    Bytes project;
-    {
-        const DocumentProjectServices services("", "");
-        project = demo::demo_project_bytes(services.Registry());
-    }
-    seed("fuzz_project", "demo.dat", project);
-    fuzz::PluginInstance plugin(project, "Seeds");
-    if (plugin.Effect() == nullptr) {
-        std::fprintf(stderr, "the demo project does not start\n");
-        std::exit(1);
-    }
-    plugin.Resume(44100.f, 64);
+    seed("fuzz_project", "demo.dat", fuzz::demo_project());
+    const std::unique_ptr<fuzz::PluginInstance> demo = fuzz::start_demo("Seeds", 64);
+    fuzz::PluginInstance& plugin = *demo;
     seed("fuzz_host_chunk", "demo-bank", with_selector(0, plugin.Chunk(false)));
     seed("fuzz_host_chunk", "demo-program", with_selector(1, plugin.Chunk(true)));
     auto* top = dynamic_cast<CUG_with_patches*>(&plugin.Plugin()->TopContainer()->DocumentObject());
