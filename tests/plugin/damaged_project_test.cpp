@@ -116,25 +116,43 @@ TEST_P(DamagedProject, IsRefusedOrPlaysWithoutTheDamagedModuleAndSaysWhy) {
     const ReproCase& c = GetParam();
     start(c.file);
     ASSERT_EQ(effect != nullptr, c.starts) << all_messages();
-    if (effect != nullptr)
+    if (effect != nullptr) {
         EXPECT_FALSE(std::isnan(play()));
+    }
     EXPECT_TRUE(logged(c.message)) << all_messages();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Repro, DamagedProject,
     ::testing::Values(
-        ReproCase{"project-duplicate-pin-index.dat", true, "has two plugs"},
-        ReproCase{"project-pin-biquad-null-store.dat", true, "is damaged and left out"},
-        ReproCase{"project-pin-envelope-wild-block.dat", true, "is damaged and left out"},
-        ReproCase{"project-pin-osc-null-store.dat", true, "is damaged and left out"},
-        ReproCase{"project-pin-vca-null-load.dat", true, "is damaged and left out"},
-        ReproCase{"project-type-swap-osc-null-offset.dat", true, "is damaged and left out"},
-        ReproCase{"project-adder-plug-mismatch.dat", true, "is damaged and left out"},
+        ReproCase{"project-duplicate-pin-index.dat", true,
+                  "The module \"Oscillator\" (Oscillator) is damaged and left out of the sound: "
+                  "pin 6 (\"Freq Scale\") has two plugs."},
+        ReproCase{"project-pin-biquad-null-store.dat", true,
+                  "The module \"Moog Filter\" (Moog Filter) is damaged and left out of the "
+                  "sound: pin 2 (\"Resonance\") has two plugs."},
+        ReproCase{"project-pin-envelope-wild-block.dat", true,
+                  "The module \"ADSR\" (ADSR) is damaged and left out of the sound: plug 5 names "
+                  "pin 12, which the module type does not have."},
+        ReproCase{"project-pin-osc-null-store.dat", true,
+                  "The module \"Oscillator\" (Oscillator) is damaged and left out of the sound: "
+                  "pin 2 (\"Waveform\") has two plugs."},
+        ReproCase{"project-pin-vca-null-load.dat", true,
+                  "The module \"VCA\" (VCA) is damaged and left out of the sound: pin 1 "
+                  "(\"Volume\") has two plugs."},
+        // An envelope's record whose type text became the oscillator's.
+        ReproCase{"project-type-swap-osc-null-offset.dat", true,
+                  "The module \"ADSR\" (Oscillator) is damaged and left out of the sound: pin 7 "
+                  "(\"PM Depth\") has no plug."},
+        ReproCase{"project-adder-plug-mismatch.dat", true,
+                  "The module \"Float Adder\" (Float Adder) is damaged and left out of the "
+                  "sound: plug 0 names pin 5376, which the module type does not have."},
         ReproCase{"project-archive-use-after-free.dat", false,
-                  "A container's child is an object of class"}),
+                  "Repro: Can't read plugin data file. ("},
+        ReproCase{"project-archive-use-after-free.dat", false,
+                  "Repro.dat: A container's child is an object of class CPlugIO2)"}),
     [](const ::testing::TestParamInfo<ReproCase>& info) {
-        std::string name;
+        std::string name = std::to_string(info.index) + "_";
         for (const char* p = info.param.file; *p != '\0' && *p != '.'; ++p)
             name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
         return name;
