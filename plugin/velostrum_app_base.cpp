@@ -26,10 +26,11 @@ namespace {
 
 // The queue through which engine units ask for their modules' refresh is one per process (the
 // modules reach it through a process-wide pointer): every instance's idle step drains it, on the
-// GUI thread, and it is never destroyed, so no instance leaves the others a dangling queue.
+// GUI thread. No instance takes it with it, so none leaves the others a dangling queue; it goes
+// with the library, after the host closed every instance.
 GuiUpdateQueue& module_refresh_queue() {
-    static GuiUpdateQueue* const queue = new GuiUpdateQueue;
-    return *queue;
+    static GuiUpdateQueue queue;
+    return queue;
 }
 
 }  // namespace

@@ -155,11 +155,12 @@ void build_oscillator_wave_sets(OscillatorWaveSets& sets) {
 }  // namespace
 
 const OscillatorWaveSets& oscillator_wave_sets() {
-    static const OscillatorWaveSets* const sets = [] {
-        // Never destroyed: units of engines still being torn down at exit may point into it.
-        auto* built = new OscillatorWaveSets;
-        build_oscillator_wave_sets(*built);
-        return built;
-    }();
-    return *sets;
+    // Lives as long as the library: a host that unloads the plug-in gets the memory back (every
+    // instance, and so every unit that points into the sets, is closed before that).
+    struct BuiltSets {
+        BuiltSets() { build_oscillator_wave_sets(sets); }
+        OscillatorWaveSets sets;
+    };
+    static const BuiltSets built;
+    return built.sets;
 }
