@@ -233,9 +233,10 @@ private:
     void RouteThroughBoundary(CLine2* wire, CContainer& box);
     void ReadChildren(vl::Archive& ar);
     void ReadLegacyChildren(vl::Archive& ar);
-    // A child read from a file: wires and documents objects join, legacy objects are converted,
-    // the rest is dropped.
-    void TakeChildFromFile(std::unique_ptr<vl::CObject> object, vl::Archive& ar);
+    // A child read from a file (not yet owned): wires and document objects join, legacy objects
+    // are converted, other objects are dropped (the archive frees them); a plug fails the read
+    // (ArchiveError wrong_class) and stays where it is.
+    void TakeChildFromFile(vl::CObject* object, vl::Archive& ar);
     void TellAboutPatchSelect(CDocOb* child);
     bool IsPatchSelect(const CDocOb* child) const;
     void NotifyProgramParameters();

@@ -5,6 +5,7 @@
 #include "document/legacy_graphic_objects.h"
 #include "document/line2.h"
 #include "document/module_registry.h"
+#include "document/plug2.h"
 #include "document/skin_catalogue.h"
 #include "document/view_kinds.h"
 #include "platform/archive.h"
@@ -84,25 +85,42 @@ void CContainer::ReadChildren(vl::Archive& ar) {
     const uint32_t count = ar.read_u32();
     ar.require_elements(count, kMinReferenceBytes);
     for (uint32_t i = 0; i < count; ++i)
-        TakeChildFromFile(ar.read_owned<vl::CObject>(), ar);
+        TakeChildFromFile(ar.read_object(vl::CObject::archive_class()), ar);
 }
 
 void CContainer::ReadLegacyChildren(vl::Archive& ar) {
     const uint32_t count = ar.read_count(kMinReferenceBytes);
     for (uint32_t i = 0; i < count; ++i)
-        TakeChildFromFile(ar.read_owned<vl::CObject>(), ar);
+        TakeChildFromFile(ar.read_object(vl::CObject::archive_class()), ar);
 }
 
-void CContainer::TakeChildFromFile(std::unique_ptr<vl::CObject> object, vl::Archive& ar) {
-    if (!object)
+void CContainer::TakeChildFromFile(vl::CObject* object, vl::Archive& ar) {
+    if (object == nullptr)
         return;
+    // A plug belongs to its module and is held by the archive's table and by its wires: a
+    // child list that names one is damaged, and the plug must not be freed here.
+    if (dynamic_cast<CPlug2*>(object) != nullptr) {
+        throw vl::ArchiveError(
+            vl::ArchiveErrorKind::wrong_class,
+            "A container's child is an object of class " + object->GetRuntimeClass().name());
+    }
+    auto* child = dynamic_cast<CDocOb*>(object);
+    if (child != nullptr) {
+        ar.adopt(object);
+        if (auto* wire = dynamic_cast<CLine2*>(child)) {
+            // Plugs of these files keep no wire lists: the container's wires are the only record.
+            if (ar.file_version() <= kLastVersionWithoutPlugWireLists)
+                wire->EnterInPlugLists();
+        }
+        AttachChild(child);
+        return;
+    }
+    // A legacy graphic object is converted; it and any other object that is no document object
+    // are left to the archive, which frees them with its table (another reference may still
+    // name them until then).
+    ar.drop(object);
     const int32_t version = ar.file_version();
-    // Plugs of these files keep no wire lists: the container's wires are the only record.
-    const auto list_in_plugs = [version](CLine2* wire) {
-        if (version <= kLastVersionWithoutPlugWireLists)
-            wire->EnterInPlugLists();
-    };
-    if (auto* legacy_wire = dynamic_cast<CLine*>(object.get())) {
+    if (auto* legacy_wire = dynamic_cast<CLine*>(object)) {
         if (version <= kLastVersionWithLegacyWires) {
             // The new wire takes the legacy one's place in its plugs' lists (which, in files
             // that have them, named the legacy object).
@@ -110,27 +128,17 @@ void CContainer::TakeChildFromFile(std::unique_ptr<vl::CObject> object, vl::Arch
             wire->EnterInPlugLists();
             AttachChild(wire);
         }
-        return;  // the legacy object goes with `object`
-    }
-    if (auto* box = dynamic_cast<CPanelBox*>(object.get())) {
-        if (version > kLastVersionWithLegacyChildList)
-            return;
-        auto* registry = dynamic_cast<Module_Registry*>(lookup_for(&ar));
-        std::unique_ptr<CDocOb> group =
-            registry != nullptr ? registry->CreateEditorObject(kPanelGroupType) : nullptr;
-        if (!group)
-            return;
-        group->SetTitle(box->Title());
-        group->SetRect(VIEW_PANEL, box->Rect());
-        AttachChild(group.release());
         return;
     }
-    if (auto* child = dynamic_cast<CDocOb*>(object.get())) {
-        object.release();
-        if (auto* wire = dynamic_cast<CLine2*>(child))
-            list_in_plugs(wire);
-        AttachChild(child);
+    auto* box = dynamic_cast<CPanelBox*>(object);
+    if (box == nullptr || version > kLastVersionWithLegacyChildList)
         return;
-    }
-    // Anything else (an unrelated graphic object) is dropped.
+    auto* registry = dynamic_cast<Module_Registry*>(lookup_for(&ar));
+    std::unique_ptr<CDocOb> group =
+        registry != nullptr ? registry->CreateEditorObject(kPanelGroupType) : nullptr;
+    if (!group)
+        return;
+    group->SetTitle(box->Title());
+    group->SetRect(VIEW_PANEL, box->Rect());
+    AttachChild(group.release());
 }

@@ -24,6 +24,7 @@
 #include "engine/ug_container.h"
 #include "engine/uplug.h"
 #include "platform/archive.h"
+#include "platform/message_sink.h"
 #include "platform/text_number.h"
 
 namespace {
@@ -203,6 +204,10 @@ std::unique_ptr<ug_base> CUG::CreateUnit(VlAudioMaster* master) {
     std::unique_ptr<ug_base> unit = type->CreateDspObject();
     if (!unit)
         return nullptr;  // a document-only type ("Line", "Group"): left out like a disabled one
+    if (const std::string mismatch = unit->plug_record_mismatch(*this); !mismatch.empty()) {
+        vl::post_message(DamagedPlugsMessage(mismatch));
+        return nullptr;
+    }
     unit_title_ = title_;
     unit->setup_plugs(this, master);
     unit_ = unit.get();
@@ -290,6 +295,12 @@ void CUG::UpdateDebugTitle() {
         text = "+" + text;
     debug_title_ = std::move(text);
     Notify(NC_TITLE, reinterpret_cast<intptr_t>(debug_title_.c_str()));
+}
+
+std::string CUG::DamagedPlugsMessage(std::string_view mismatch) const {
+    const std::string type = Type() != nullptr ? Type()->Name() : std::string();
+    return "The module \"" + title_ + "\" (" + type +
+           ") is damaged and left out of the sound: " + std::string(mismatch) + ".";
 }
 
 // ---- Plugs ----------------------------------------------------------------------------------

@@ -85,8 +85,10 @@ public:
     // the plugs' own values. Answers the unit (owned by the unit list), none when there is none.
     virtual ug_base* ConnectUnit(ug_container& unit_list, ug_container* parent);
     // A new engine unit with its plugs, linked to this module; none when the module is disabled
-    // or its type has no engine unit. Throws ModuleUnitUnavailable when the type's unit class is
-    // not built yet. The caller owns the unit; the module keeps a reference until ForgetUnit.
+    // or its type has no engine unit, and none (with a message naming the module) when its plugs
+    // do not match its type's pins (a damaged project). Throws ModuleUnitUnavailable when the
+    // type's unit class is not built yet. The caller owns the unit; the module keeps a reference
+    // until ForgetUnit.
     virtual std::unique_ptr<ug_base> CreateUnit(VlAudioMaster* master);
     // Unpairs the plug (the partner's module removes the partner), removes and deletes it, and
     // notifies the container 14.
@@ -157,6 +159,9 @@ public:
     ug_document_plug document_plug(int index) const override;
     // Audio thread: queues the module for a refresh on the GUI side, once until drained.
     void request_gui_refresh() override;
+
+    // The message that leaves a module with plugs its type does not have out of the engine.
+    std::string DamagedPlugsMessage(std::string_view mismatch) const;
 
     // The parent as the container that owns wires (none outside a container).
     class WireContainer* WireOwner() const;

@@ -17,6 +17,7 @@
 #include "engine/usamp_block.h"
 #include "engine/vl_audio_master.h"
 #include "platform/message_sink.h"
+#include "platform/text_number.h"
 
 namespace {
 
@@ -414,6 +415,45 @@ void ug_base::setup_plugs(ug_module_link* module, VlAudioMaster* master) {
         set_flag(UGF_DEBUG_TRACE, module->traced());
     }
     setup_audio_plugs();
+}
+
+std::string ug_base::plug_record_mismatch(const ug_module_link& module) {
+    std::vector<InterfaceObject> pins;
+    describe_plugs(pins);
+    const auto pin_text = [&pins](int index) {
+        return "pin " + vl::format_int(index) + " (\"" + pins[static_cast<size_t>(index)].Name() +
+               "\")";
+    };
+    std::vector<int> plugs_per_pin(pins.size(), 0);
+    int previous_pin = -1;
+    const int count = module.document_plug_count();
+    for (int i = 0; i < count; ++i) {
+        const ug_document_plug plug = module.document_plug(i);
+        if (plug.pin_index < 0 || plug.pin_index >= static_cast<int>(pins.size())) {
+            return "plug " + vl::format_int(i) + " names pin " + vl::format_int(plug.pin_index) +
+                   ", which the module type does not have";
+        }
+        const InterfaceObject& pin = pins[static_cast<size_t>(plug.pin_index)];
+        // Boundary plugs stay last whatever their pin, so they keep no pin order.
+        if (pin.Direction() == DR_CONTAINER_IO)
+            continue;
+        if (plug.pin_index < previous_pin)
+            return "plug " + vl::format_int(i) + " for " + pin_text(plug.pin_index) +
+                   " is out of pin order";
+        previous_pin = plug.pin_index;
+        if (pin.HasFlag(IO_AUTODUPLICATE | IO_DYNAMIC))
+            continue;
+        if (++plugs_per_pin[static_cast<size_t>(plug.pin_index)] > 1)
+            return pin_text(plug.pin_index) + " has two plugs";
+        if (plug.direction != pin.Direction() || plug.data_type != pin.Datatype())
+            return "the plug for " + pin_text(plug.pin_index) +
+                   " is of another direction or data type than its pin";
+    }
+    for (size_t index = 0; index < pins.size(); ++index) {
+        if (!pins[index].HasFlag(IO_AUTODUPLICATE | IO_DYNAMIC) && plugs_per_pin[index] == 0)
+            return pin_text(static_cast<int>(index)) + " has no plug";
+    }
+    return {};
 }
 
 void ug_base::create_plugs_from_pins() {

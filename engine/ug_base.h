@@ -93,6 +93,12 @@ public:
     // --- building ---
     // Plugs from the pin descriptors and the document module's plugs; links the module.
     void setup_plugs(ug_module_link* module, VlAudioMaster* master);
+    // Why the module's plugs cannot become this unit's plugs, or an empty text when they can.
+    // Each fixed pin (neither auto-duplicating nor dynamic) needs exactly one plug of its own
+    // direction and data type, in pin order: the unit binds its members and sample blocks to
+    // those plugs by position, so a damaged project that misses one, repeats one or names a
+    // pin the unit lacks must not reach the engine.
+    std::string plug_record_mismatch(const ug_module_link& module);
     // Plugs for a unit without a document module (inserted units, tests): one per pin
     // descriptor that neither auto-duplicates nor is dynamic. Then setup_audio_plugs.
     void create_plugs_from_pins();

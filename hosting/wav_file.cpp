@@ -179,7 +179,8 @@ bool parse_wav(const uint8_t* data, size_t size, WavAudio& audio, std::string& e
     const uint8_t* samples = nullptr;
     size_t sample_bytes = 0;
     bool have_format = false;
-    while (end - pos >= kChunkHeaderBytes) {
+    // A RIFF size below the "WAVE" tag ends the file before the first chunk.
+    while (pos <= end && end - pos >= kChunkHeaderBytes) {
         const uint8_t* chunk = data + pos;
         const size_t length = le32(chunk + 4);
         const size_t body = pos + kChunkHeaderBytes;

@@ -29,6 +29,7 @@ public:
     // Start-up on the host thread that loads the plug-in: the base's start-up with the library's
     // path, the vendor text, the main thread, the project loaded into a new document (whose
     // panel is then not editable). Answers whether the project was loaded.
+    using CVelostrumAppBase::InitInstance;
     bool InitInstance();
     bool LoadDocument(const std::string& module_path);
     void DeleteDocument() { document_.reset(); }

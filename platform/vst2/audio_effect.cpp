@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/vst2/aeffeditor.h"
 #include "platform/denormals.h"
+#include "platform/vst2/aeffeditor.h"
 #include "platform/vst2/vst_records.h"
 #include "platform/vst2/vst_text.h"
 
@@ -16,6 +16,10 @@ namespace {
 // Upper bounds on what a host may ask for; anything larger is a broken call, not a request.
 constexpr intptr_t kMaxBlockFrames = 1 << 20;
 constexpr int32_t kMaxChunkBytes = 0x7fffffff;
+// Sample rates beyond any audio interface: the engine turns seconds into 64-bit sample times,
+// which a rate of 1e30 Hz overflows.
+constexpr float kMinSampleRateHz = 1.f;
+constexpr float kMaxSampleRateHz = 4.0e6f;
 
 intptr_t dispatch_entry(AEffect* effect, int32_t opcode, int32_t index, intptr_t value, void* ptr,
                         float opt) {
@@ -154,7 +158,7 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
             deliverText(ptr, scratch, kParamTextChars);
             return 0;
         case PLUG_SET_SAMPLE_RATE:
-            if (std::isfinite(opt) && opt > 0.f)
+            if (opt >= kMinSampleRateHz && opt <= kMaxSampleRateHz)
                 setSampleRate(opt);
             return 0;
         case PLUG_SET_BLOCK_SIZE:

@@ -169,6 +169,24 @@ TEST(WavFile, BrokenFilesAreRefusedOrReadAsFarAsTheyGo) {
     }
 }
 
+// A RIFF size too small to hold even the "WAVE" tag ends the file before its first chunk,
+// whatever bytes follow: the reader looks at nothing past the size it was given.
+TEST(WavFile, ARiffSizeBelowTheHeaderEndsTheFileBeforeAnyChunk) {
+    std::string error;
+    WavAudio audio;
+    EXPECT_FALSE(read_wav_file(
+        VELOSTRUM_SOURCE_DIR "/tests/data/repro/wav-riff-size-below-header.wav", audio, error));
+    EXPECT_EQ(error, "no format chunk");
+
+    std::vector<uint8_t> bytes = encode_wav(sine_audio(8000, 10, 1), WavSampleFormat::kPcm16);
+    for (const uint8_t riff_size : {0, 2, 3}) {
+        bytes[4] = riff_size;
+        bytes[5] = bytes[6] = bytes[7] = 0;
+        EXPECT_FALSE(parse_wav(bytes.data(), bytes.size(), audio, error)) << int{riff_size};
+        EXPECT_EQ(error, "no format chunk") << int{riff_size};
+    }
+}
+
 TEST(AudioSummary, PeakRmsAndDecibels) {
     const ChannelLevels levels = measure_levels({0.5f, -1.f, 0.5f, 0.f});
     EXPECT_DOUBLE_EQ(levels.peak, 1.0);

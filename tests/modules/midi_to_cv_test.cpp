@@ -20,10 +20,11 @@ using midi_test::cv_rig;
 using midi_test::msg;
 
 constexpr int kBlock = 64;
+// The outputs in pin order; not every test reads all of them.
 constexpr int kGate = 0;
 constexpr int kPitch = 1;
-constexpr int kVelocity = 2;
-constexpr int kAftertouch = 3;
+[[maybe_unused]] constexpr int kVelocity = 2;
+[[maybe_unused]] constexpr int kAftertouch = 3;
 constexpr double kSampleRate = 44100.0;
 
 double pitch_of(int note) {

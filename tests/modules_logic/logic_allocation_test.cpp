@@ -59,7 +59,9 @@ TEST(LogicAllocation, TheAudioThreadAllocatesNothingInSteadyState) {
     // The counter sees what this thread allocates.
     {
         const counting_new::this_thread counting;
-        delete new int(1);
+        // Through a volatile pointer, so that the compiler cannot drop the pair.
+        int* volatile probe = new int(1);
+        delete probe;
         ASSERT_EQ(counting.count(), 1);
     }
     long allocations = 0;

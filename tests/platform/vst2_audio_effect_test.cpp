@@ -319,6 +319,16 @@ TEST_F(Vst2AudioEffect, SwitchingRateAndBlockSizeRouteWithChecks) {
     call(PLUG_SET_SAMPLE_RATE, 0, 0, nullptr, std::numeric_limits<float>::quiet_NaN());
     call(PLUG_SET_SAMPLE_RATE, 0, 0, nullptr, -1.f);
     EXPECT_EQ(probe->getSampleRate(), 48000.f);
+    // Rates no audio interface has would overflow the engine's 64-bit sample times.
+    for (const float rate : {1e30f, std::numeric_limits<float>::infinity(), 4.1e6f, 0.5f,
+                             std::numeric_limits<float>::denorm_min()}) {
+        call(PLUG_SET_SAMPLE_RATE, 0, 0, nullptr, rate);
+        EXPECT_EQ(probe->getSampleRate(), 48000.f) << rate;
+    }
+    call(PLUG_SET_SAMPLE_RATE, 0, 0, nullptr, 4.0e6f);
+    EXPECT_EQ(probe->getSampleRate(), 4.0e6f);
+    call(PLUG_SET_SAMPLE_RATE, 0, 0, nullptr, 1.f);
+    EXPECT_EQ(probe->getSampleRate(), 1.f);
     call(PLUG_SET_BLOCK_SIZE, 0, 997);
     call(PLUG_SET_BLOCK_SIZE, 0, 0);
     call(PLUG_SET_BLOCK_SIZE, 0, intptr_t{1} << 40);
