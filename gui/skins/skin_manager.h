@@ -45,6 +45,7 @@ public:
     // In list order: the container's "Skin" choices.
     std::vector<std::string> skin_names() const;
     std::vector<std::string> SkinNames() const override { return skin_names(); }
+    void AdoptStoredSkins(const StoredSkinList& stored) override { LoadSkins(stored); }
     const std::string& last_notice() const { return last_notice_; }
     FontCacheList& fonts() { return fonts_; }
 

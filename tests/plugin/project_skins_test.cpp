@@ -1,6 +1,7 @@
 // A project that carries two skins with pictures, made through the document API, loads headless
-// through the plug-in's own load path; its skins go to the skin manager, whose pictures then draw
-// to the values the blend arithmetic gives, and the containers offer the skins as "Skin" choices.
+// through the plug-in's own load path, which hands its skins to the skin manager, whose pictures
+// then draw to the values the blend arithmetic gives, and the containers offer the skins as "Skin"
+// choices.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -91,15 +92,15 @@ TEST_F(ProjectSkins, TwoArchivedSkinsLoadHeadlessAndTheirPicturesDraw) {
         write_bytes(scratch.Path("skinned.dat"), ar.take_bytes());
     }
 
+    // The application holds the skin manager before it reads its project.
+    SkinManager& manager = SkinManager::Acquire();
+    manager.set_skins_root(scratch.path() + "/");
     const std::unique_ptr<DocumentProjectServices> services = make_test_services();
     CVelostrumDocVST doc(*services);
     ASSERT_TRUE(doc.LoadPluginProject(scratch.Path("skinned.so")))
         << vl::MessageSink::instance().last();
     ASSERT_EQ(services->StoredSkins().Skins().size(), 2u);
 
-    SkinManager& manager = SkinManager::Acquire();
-    manager.set_skins_root(scratch.path() + "/");
-    manager.LoadSkins(services->StoredSkins());
     EXPECT_EQ(manager.skin_names(), (std::vector<std::string>{"metal", "default"}));
 
     // The containers' "Skin" choices are the project's skins; a new container uses "default".
