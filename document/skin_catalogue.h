@@ -1,10 +1,13 @@
 // The skins a container's panel can use, as containers see them: names in list order (choice i
-// is skin i). The panel GUI installs its skin list here; without one (headless) there is the
-// single skin "default". GUI thread.
+// is skin i). The panel GUI installs its skin list here, and the plug-in's project reader hands
+// it the skins a project carries; without one (headless) there is the single skin "default".
+// GUI thread.
 #pragma once
 
 #include <string>
 #include <vector>
+
+class StoredSkinList;
 
 inline constexpr const char* kDefaultSkinName = "default";
 
@@ -19,6 +22,8 @@ public:
     static std::vector<std::string> Names();
 
     virtual std::vector<std::string> SkinNames() const = 0;
+    // The skins of the project being read, as its archive carried them.
+    virtual void AdoptStoredSkins(const StoredSkinList&) {}
     // A container stopped using the skin of that name (the skin list may free its images).
     virtual void ReleaseSkin(const std::string&) {}
 };

@@ -7,6 +7,7 @@
 #include "document/document_archive_classes.h"
 #include "document/imbedded_file.h"
 #include "document/module_registry.h"
+#include "document/skin_catalogue.h"
 #include "module_docs/controls/controls_document_classes.h"
 #include "module_docs/displays/displays_document_classes.h"
 #include "module_docs/module_document_classes.h"
@@ -64,6 +65,12 @@ DocumentProjectServices::DocumentProjectServices(const std::string& folder,
     add_displays_archive_classes(classes_);
     add_evolver_archive_classes(classes_);
     add_hosting_archive_classes(classes_);
+}
+
+void DocumentProjectServices::LoadSkins(vl::Archive& ar) {
+    ProjectLoadServices::LoadSkins(ar);
+    if (SkinCatalogue* catalogue = SkinCatalogue::installed(); catalogue != nullptr)
+        catalogue->AdoptStoredSkins(StoredSkins());
 }
 
 void DocumentProjectServices::SetCopyPluginBeforeLoad(bool copy) {

@@ -30,6 +30,9 @@ public:
     vl::ArchiveContext* ArchiveContext() override;
     // The embedded files go to the registry (which keeps only the first project's).
     void AdoptEmbeddedFiles(std::vector<std::unique_ptr<vl::CObject>> files) override;
+    // The skins are kept as records and handed to the installed skin catalogue (the panel
+    // GUI's skin manager, when there is one).
+    void LoadSkins(vl::Archive& ar) override;
     // The project's option for the "VST Plugin" modules it holds.
     void SetCopyPluginBeforeLoad(bool copy) override;
     ShellContainer* ContainerView(CDocOb& root) override;

@@ -33,6 +33,23 @@ std::optional<ui::PixelSurface> read_picture(const std::string& stored_path, std
 CAnimBitmap::CAnimBitmap(std::string file_name, int32_t mode)
     : file_name_(std::move(file_name)), mode_(mode) {}
 
+std::shared_ptr<CAnimBitmap> CAnimBitmap::Archived(std::string file_name, SkinPicture picture,
+                                                   const AnimGeometry& geometry) {
+    auto archived = std::make_shared<CAnimBitmap>(std::move(file_name), kPictureModeNormal);
+    archived->from_archive_ = true;
+    archived->picture_ = std::move(picture);
+    archived->geometry = geometry;
+    return archived;
+}
+
+std::shared_ptr<CAnimBitmap> CAnimBitmap::TintMapOf(const CAnimBitmap& archived) {
+    auto tinted = std::make_shared<CAnimBitmap>(archived.file_name_, kPictureModeTintMap);
+    tinted->from_archive_ = true;
+    tinted->geometry = archived.geometry;
+    tinted->picture_ = SkinPicture::tint_map_of_words(archived.picture_);
+    return tinted;
+}
+
 bool CAnimBitmap::LoadDescription(const std::string& picture_path) {
     PictureDescription description;
     description.geometry = geometry;

@@ -31,11 +31,23 @@ std::optional<std::string> read_text(const std::string& stored_path) {
 SkinInfo::SkinInfo(SkinManager& manager, std::string name, int32_t index)
     : manager_(manager), name_(std::move(name)), index_(index) {
     const std::string root = manager_.SkinsRoot();
-    std::optional<std::string> text = read_text(root + name_ + "\\global.txt");
+    // Without a name the folder part goes too: a bare "\global.txt" would name the file
+    // system's root rather than the skins root.
+    std::optional<std::string> text =
+        read_text(name_.empty() ? root + "global.txt" : root + name_ + "\\global.txt");
     if (!text)
         text = read_text(root + "default\\global.txt");
     if (text)
         font_categories_ = read_font_categories(*text, ui::installed_font_families());
+}
+
+void SkinInfo::AdoptArchived(std::string name, std::vector<std::shared_ptr<CAnimBitmap>> pictures,
+                             std::vector<SkinFontInfo> categories) {
+    name_ = std::move(name);
+    for (auto& picture : pictures)
+        pictures_.push_back(std::move(picture));
+    for (SkinFontInfo& category : categories)
+        font_categories_.push_back(std::move(category));
 }
 
 std::shared_ptr<CAnimBitmap> SkinInfo::GetBitmap(const std::string& image_name, int32_t mode) {
@@ -47,6 +59,15 @@ std::shared_ptr<CAnimBitmap> SkinInfo::GetBitmap(const std::string& image_name, 
     // A picture that was not found is not looked for again, nor reported again.
     if (missing_pictures_.contains({image_name, mode}))
         return nullptr;
+    // Skins travel in the project: a tinted control may name a picture only the archive
+    // carries, as an ordinary picture.
+    if (mode == kPictureModeTintMap)
+        for (const auto& picture : pictures_)
+            if (picture->from_archive() && picture->mode() == kPictureModeNormal &&
+                picture->GetFileName() == image_name && !picture->picture().empty()) {
+                pictures_.push_back(CAnimBitmap::TintMapOf(*picture));
+                return pictures_.back();
+            }
     auto picture = std::make_shared<CAnimBitmap>(image_name, mode);
     std::string folder = name_;
     const std::string root = manager_.SkinsRoot();

@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include "document/skin_info.h"
+
 namespace vl::gui {
 
 namespace {
@@ -13,11 +15,33 @@ bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
+// The record's words draw with their transparency when it says they carry it, else opaque; a
+// record without words gives an empty picture (its word count was checked as it was read).
+std::shared_ptr<CAnimBitmap> picture_of(const ::CAnimBitmap& record) {
+    AnimGeometry geometry;
+    geometry.segment_count = record.segment_count;
+    geometry.response_code = record.response_code;
+    geometry.second_range = record.second_range;
+    geometry.first_range = record.first_range;
+    geometry.handle_rect = {record.handle_rect.left, record.handle_rect.top,
+                            record.handle_rect.right, record.handle_rect.bottom};
+    geometry.frame_width = record.frame_width;
+    geometry.frame_height = record.frame_height;
+    geometry.last_frame = record.last_frame;
+    geometry.type = record.type;
+    return CAnimBitmap::Archived(record.FileName(),
+                                 SkinPicture::from_words(record.Width(), record.Height(),
+                                                         record.Words(), record.HasTransparency()),
+                                 geometry);
+}
+
 }  // namespace
 
 SkinManager& SkinManager::Acquire() {
-    if (g_manager == nullptr)
+    if (g_manager == nullptr) {
         g_manager = new SkinManager();
+        SkinCatalogue::install(g_manager);
+    }
     ++g_users;
     return *g_manager;
 }
@@ -26,6 +50,8 @@ void SkinManager::Release() {
     if (g_users == 0)
         return;
     if (--g_users == 0) {
+        if (SkinCatalogue::installed() == g_manager)
+            SkinCatalogue::install(nullptr);
         delete g_manager;
         g_manager = nullptr;
     }
@@ -66,6 +92,22 @@ SkinInfo& SkinManager::AddSkin(std::unique_ptr<SkinInfo> skin) {
             return *listed;
     skins_.push_back(std::move(skin));
     return *skins_.back();
+}
+
+void SkinManager::LoadSkins(const StoredSkinList& stored) {
+    for (const auto& record : stored.Skins()) {
+        std::vector<std::shared_ptr<CAnimBitmap>> pictures;
+        for (const auto& picture : record->Pictures())
+            if (picture)
+                pictures.push_back(picture_of(*picture));
+        std::vector<SkinFontInfo> categories;
+        for (const auto& font : record->FontCategories())
+            if (font)
+                categories.push_back({font->category, font->face, font->size, font->colour});
+        auto skin = std::make_unique<SkinInfo>(*this, std::string(), 0);
+        skin->AdoptArchived(record->Name(), std::move(pictures), std::move(categories));
+        AddSkin(std::move(skin));
+    }
 }
 
 std::vector<std::string> SkinManager::skin_names() const {

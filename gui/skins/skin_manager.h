@@ -1,5 +1,6 @@
 // The one registry of skins and of the fonts every skin shares, counted by its users: the
-// application acquires it at start-up and the last release deletes it. GUI thread only.
+// application acquires it at start-up and the last release deletes it. While it lives it is the
+// containers' skin catalogue, so their "Skin" choices are its skins. GUI thread only.
 #pragma once
 
 #include <memory>
@@ -7,12 +8,15 @@
 #include <string_view>
 #include <vector>
 
+#include "document/skin_catalogue.h"
 #include "gui/font_cache_list.h"
 #include "gui/skins/skin_info.h"
 
+class StoredSkinList;
+
 namespace vl::gui {
 
-class SkinManager {
+class SkinManager : public SkinCatalogue {
 public:
     static SkinManager& Acquire();
     static void Release();
@@ -34,13 +38,20 @@ public:
     // Appends a skin unless one of the same name (without regard to case) is already listed,
     // in which case the new one is dropped; returns the skin kept.
     SkinInfo& AddSkin(std::unique_ptr<SkinInfo> skin);
+    // The skins a project archive carried, appended in their order: each starts with the
+    // categories of the root's "global.txt" (or "default"'s), then takes the record's name,
+    // pictures and categories. One whose name is already listed is dropped.
+    void LoadSkins(const StoredSkinList& stored);
     // In list order: the container's "Skin" choices.
     std::vector<std::string> skin_names() const;
+    std::vector<std::string> SkinNames() const override { return skin_names(); }
+    void AdoptStoredSkins(const StoredSkinList& stored) override { LoadSkins(stored); }
     const std::string& last_notice() const { return last_notice_; }
     FontCacheList& fonts() { return fonts_; }
 
 private:
     SkinManager() = default;
+    ~SkinManager() override = default;
 
     std::vector<std::unique_ptr<SkinInfo>> skins_;
     FontCacheList fonts_;

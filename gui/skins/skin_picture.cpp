@@ -12,6 +12,11 @@ uint8_t blend_channel(uint32_t premultiplied, uint8_t under, uint32_t t) {
     return uint8_t((premultiplied + ((uint32_t(under) * t) >> 8)) & 255);
 }
 
+// How strongly a picture's colour lets a tint through: the mean of its three components.
+uint8_t tint_of(uint32_t red, uint32_t green, uint32_t blue) {
+    return uint8_t((red + green + blue) / 3);
+}
+
 uint8_t tint_channel(uint8_t colour, uint8_t under, uint32_t g) {
     return uint8_t((g * colour + (256 - g) * under) >> 8);
 }
@@ -63,8 +68,20 @@ SkinPicture SkinPicture::tint_map(const ui::PixelSurface& picture) {
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             const ui::ColourRef c = picture.colour_at(x, y);
-            result.tint_.push_back(uint8_t((ui::red_of(c) + ui::green_of(c) + ui::blue_of(c)) / 3));
+            result.tint_.push_back(tint_of(ui::red_of(c), ui::green_of(c), ui::blue_of(c)));
         }
+    return result;
+}
+
+SkinPicture SkinPicture::tint_map_of_words(const SkinPicture& blend) {
+    SkinPicture result;
+    if (blend.words_.empty())
+        return result;
+    result.width_ = blend.width_;
+    result.height_ = blend.height_;
+    result.tint_.reserve(blend.words_.size());
+    for (const uint32_t word : blend.words_)
+        result.tint_.push_back(tint_of((word >> 8) & 255, (word >> 16) & 255, word >> 24));
     return result;
 }
 

@@ -31,6 +31,9 @@ public:
     static SkinPicture colour_keyed(const ui::PixelSurface& picture, int key_x, int key_y);
     // The tint map: (red + green + blue) / 3 per pixel.
     static SkinPicture tint_map(const ui::PixelSurface& picture);
+    // The tint map of a blend-state picture, from the colours its words hold: (red + green +
+    // blue) / 3 per word. Anything else gives an empty picture.
+    static SkinPicture tint_map_of_words(const SkinPicture& blend);
     // Words as an archive record holds them (count = width x height, checked by the caller).
     static SkinPicture from_words(int width, int height, std::vector<uint32_t> words,
                                   bool real_transparency);
