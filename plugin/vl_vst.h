@@ -100,6 +100,8 @@ public:
     void StopEngine();
 
     CVelostrumAppVST& App() { return app_; }
+    // What the project was read with (its stored skins among it).
+    ProjectLoadServices* Services() const { return setup_.services.get(); }
     ShellContainer* TopContainer() const { return top_; }
     const std::vector<std::unique_ptr<param_info>>& Bindings() const { return bindings_; }
     const HostBlockProcessor& BlockProcessor() const { return block_processor_; }

@@ -51,10 +51,13 @@ void SkinInfo::AdoptArchived(std::string name, std::vector<std::shared_ptr<CAnim
 }
 
 std::shared_ptr<CAnimBitmap> SkinInfo::GetBitmap(const std::string& image_name, int32_t mode) {
-    // Keyed by name and mode: a tint map and an ordinary picture of one name are different
-    // pictures.
+    // Keyed by name and by being a tint map or not: a tint map and an ordinary picture of one
+    // name are different pictures, but the other modes share one (the panel asks for its
+    // background in mode 1, and an archived background is an ordinary picture).
+    const bool tint_map = mode == kPictureModeTintMap;
     for (const auto& picture : pictures_)
-        if (picture->GetFileName() == image_name && picture->mode() == mode)
+        if (picture->GetFileName() == image_name &&
+            (picture->mode() == kPictureModeTintMap) == tint_map)
             return picture;
     // A picture that was not found is not looked for again, nor reported again.
     if (missing_pictures_.contains({image_name, mode}))

@@ -11,6 +11,7 @@
 #include "gui/visual/root_view.h"
 #include "platform/ui/png_file.h"
 #include "plugin/editor/editor_driver.h"
+#include "plugin/project_load_services.h"
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
 
@@ -31,7 +32,11 @@ CContainer* top_container(VlVst& plugin) {
 
 vl_vst_editor::vl_vst_editor(VlVst& plugin)
     : vl::AEffEditor(&plugin), plugin_(plugin), view_(std::make_unique<CVelostrumViewVST>()) {
-    vl::gui::SkinManager::Acquire();
+    // The project was read before any editor existed: its skins reach the manager now (a skin
+    // the manager lists already is kept, so a second editor adds nothing).
+    vl::gui::SkinManager& skins = vl::gui::SkinManager::Acquire();
+    if (const ProjectLoadServices* services = plugin_.Services())
+        skins.LoadSkins(services->StoredSkins());
     const ProjectSettings& settings = plugin_.App().GetDocument()->Settings();
     view_->SetDocument(top_container(plugin_));
     view_->SetRect({0, 0, settings.panel_width, settings.panel_height});

@@ -15,8 +15,11 @@
 #include "document/container.h"
 #include "document/notifiable.h"
 #include "document/notification_codes.h"
+#include "document/skin_info.h"
+#include "gui/skins/skin_manager.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
+#include "platform/archive.h"
 #include "platform/message_sink.h"
 #include "platform/ui/png_file.h"
 #include "platform/vst2/aeffect.h"
@@ -24,6 +27,7 @@
 #include "plugin/document_engine_builder.h"
 #include "plugin/editor/editor_driver.h"
 #include "plugin/editor/vl_vst_editor.h"
+#include "plugin/project_header.h"
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
 #include "tests/plugin/plugin_test_support.h"
@@ -89,7 +93,8 @@ protected:
         fs::current_path(previous_folder_);
         vl::MessageSink::instance().set_echo(true);
     }
-    void start(int32_t panel_width, int32_t panel_height, bool controls = false) {
+    void start(int32_t panel_width, int32_t panel_height, bool controls = false,
+               const StoredSkinList* skins = nullptr) {
         auto services = make_test_services();
         const std::unique_ptr<CContainer> root =
             make_project_root({.controls = controls}, services->Registry());
@@ -97,7 +102,12 @@ protected:
         settings.panel_width = panel_width;
         settings.panel_height = panel_height;
         settings.about_text = "A patch made for the editor's tests";
-        write_bytes(scratch.Path("Test.dat"), project_bytes(settings, *root, services->Registry()));
+        settings.skins_stored = skins != nullptr ? 1 : 0;
+        vl::Archive ar = vl::Archive::writing();
+        ar.set_context(&services->Registry());
+        ProjectHeader::Write(ar, settings, vl::Archive::kCurrentFileVersion, {}, skins);
+        ar.write_object(root.get());
+        write_bytes(scratch.Path("Test.dat"), ar.take_bytes());
         VlVstSetup setup;
         setup.services = make_test_services(scratch.path() + "/", scratch.Path("Test.so"));
         setup.builder = std::make_unique<DocumentEngineBuilder>();
@@ -166,6 +176,34 @@ TEST_F(PluginEditor, ThePanelShowsTheSkinBackgroundTiledOverItsArea) {
                                                             : vl::ui::rgb(0, 0, 255);
             ASSERT_EQ(picture->colour_at(x, y), expected) << x << "," << y;
         }
+}
+
+// The project is read when the plug-in starts, before any editor: its archived skin still
+// reaches the panel, ahead of the picture of the same name on disk.
+TEST_F(PluginEditor, TheProjectsArchivedSkinDrawsThePanelAheadOfTheDisk) {
+    StoredSkinList skins;
+    auto skin = std::make_unique<SkinInfo>("default");
+    auto background = std::make_unique<CAnimBitmap>();
+    constexpr uint32_t kGreenWord = 200u << 16;  // r in bits 8-15, g in 16-23, b in 24-31
+    background->SetPicture("background", 8, 8, std::vector<uint32_t>(64, kGreenWord), false);
+    skin->AddPicture(std::move(background));
+    skins.Add(std::move(skin));
+    start(24, 12, false, &skins);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    const std::string png = scratch.Path("archived.png");
+    ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex,
+                       vl::EDITOR_DRIVER_WRITE_PNG, const_cast<char*>(png.c_str())),
+              1);
+    const std::optional<vl::ui::PixelSurface> picture = vl::ui::read_png(png);
+    ASSERT_TRUE(picture.has_value());
+    for (int y = 0; y < 12; ++y)
+        for (int x = 0; x < 24; ++x)
+            ASSERT_EQ(picture->colour_at(x, y), vl::ui::rgb(0, 200, 0)) << x << "," << y;
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    // A second editor of the same plug-in adds no second copy of the skin.
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    EXPECT_EQ(vl::gui::SkinManager::instance()->skin_names().size(), 1u);
 }
 
 TEST_F(PluginEditor, InputThroughTheDriverReachesThePanel) {
