@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "demo_audio_analysis.h"
 #include "hosting/wav_file.h"
@@ -79,3 +80,48 @@ TEST(DemoRender, TheToolsTurnTheDemoMidiFileIntoMusic) {
 }
 
 }  // namespace
+
+// The whole demo song, with its notes after silence, through the built tools at host blocks from
+// one frame to 4096: the same samples, bit for bit.
+TEST(DemoRender, TheSongSoundsTheSameAtEveryHostBlockSize) {
+    Scratch scratch;
+    const std::string project = scratch.Path("demo.vl1");
+    const std::string library = scratch.Path("VelostrumDemo.so");
+    const std::string midi = std::string(VELOSTRUM_SOURCE_DIR) + "/examples/demo.mid";
+    std::string output;
+    ASSERT_EQ(run_program(built("tools/make_demo_project") + " " + project, &output), 0) << output;
+    ASSERT_EQ(run_program(built("tools/embed_project") + " " + project + " " +
+                              built("plugin/velostrum_vst.so") + " " + library,
+                          &output),
+              0)
+        << output;
+    std::vector<std::vector<float>> reference;
+    for (const int block : {512, 1, 64, 441, 4096}) {
+        const std::string wav = scratch.Path("block" + std::to_string(block) + ".wav");
+        ASSERT_EQ(run_program(built("tools/vlhost") + " " + library + " --midi " + midi +
+                                  " --block " + std::to_string(block) + " --output " + wav,
+                              &output),
+                  0)
+            << output;
+        vl::WavAudio audio;
+        std::string error;
+        ASSERT_TRUE(vl::read_wav_file(wav, audio, error)) << error;
+        if (reference.empty()) {
+            reference = audio.channels;
+            ASSERT_EQ(reference.size(), 2u);
+            continue;
+        }
+        ASSERT_EQ(audio.channels.size(), reference.size()) << block;
+        for (size_t c = 0; c < reference.size(); ++c) {
+            ASSERT_EQ(audio.channels[c].size(), reference[c].size()) << block;
+            size_t first_difference = reference[c].size();
+            for (size_t i = 0; i < reference[c].size() && first_difference == reference[c].size();
+                 ++i)
+                if (audio.channels[c][i] != reference[c][i])
+                    first_difference = i;
+            EXPECT_EQ(first_difference, reference[c].size())
+                << "block " << block << ", channel " << c << " differs from sample "
+                << first_difference;
+        }
+    }
+}
