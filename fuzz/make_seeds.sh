@@ -61,3 +61,20 @@ with open(folder + '/smpte.mid', 'wb') as f:
 PY
 echo "seeds in $corpus:"
 for target in "$corpus"/*; do echo "  $(basename "$target"): $(ls "$target" | wc -l) files"; done
+
+# Skin pictures: BMP files of several depths from netpbm, and picture and global descriptions.
+bmp=$corpus/fuzz_skin_picture
+mkdir -p "$bmp"
+printf 'P3\n4 3\n255\n255 0 0  0 255 0  0 0 255  255 255 255\n0 0 0  128 128 128  10 20 30  200 100 50\n1 2 3  4 5 6  7 8 9  250 240 230\n' > "$bmp/seed.ppm"
+ppmtobmp -bpp 24 "$bmp/seed.ppm" > "$bmp/rgb24.bmp"
+ppmtobmp -bpp 8 "$bmp/seed.ppm" > "$bmp/palette8.bmp"
+ppmtobmp -bpp 4 "$bmp/seed.ppm" > "$bmp/palette4.bmp"
+ppmtobmp -windows -bpp 24 "$bmp/seed.ppm" > "$bmp/windows24.bmp"
+ppmtobmp -os2 -bpp 24 "$bmp/seed.ppm" > "$bmp/os2.bmp"
+rm "$bmp/seed.ppm"
+text=$corpus/fuzz_skin_description
+mkdir -p "$text"
+printf 'type knob\nframe_size 32,32\nmouse_response 3\ntransparent_pixel 0 0\n' > "$text/knob.txt"
+printf 'type slider\nframe_size 20 100\nhandle_rect 0 0 20 10\nhandle_range 5 95\norientation 1\n' > "$text/slider.txt"
+printf 'type bargraph\nsegment 10 3\nframe_size 0 -4\ntiled 1\n' > "$text/bargraph.txt"
+printf 'FONT_CATEGORY normal\nfont-family "Arial"\nfont-size 12\nfont-color 0 0 0\n; a comment\nFONT_CATEGORY big\nfont-family sans-serif\nfont-size 24\nfont-color 255,255,0\n' > "$text/global.txt"

@@ -13,7 +13,7 @@ root=$PWD
 seconds=${1:-60}
 shift || true
 all_targets=(fuzz_project fuzz_host_chunk fuzz_fx_file fuzz_soundfont fuzz_riff_wav fuzz_midi_file
-             fuzz_waveshaper_expression)
+             fuzz_waveshaper_expression fuzz_skin_picture fuzz_skin_description)
 targets=("${@:-${all_targets[@]}}")
 jobs=$(nproc)
 
