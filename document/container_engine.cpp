@@ -12,6 +12,7 @@
 #include "engine/ug_container.h"
 #include "engine/ug_control.h"
 #include "engine/uplug.h"
+#include "platform/message_sink.h"
 #include "platform/text_number.h"
 
 namespace {
@@ -101,6 +102,13 @@ void CContainer::ConnectChildWires() {
                 continue;
             for (CLine2* wire : plug->Wires()) {
                 CPlug2* input = wire->OtherEnd(plug.get());
+                if (input == plug.get()) {
+                    // Only a damaged file holds such a wire; it carries nothing.
+                    vl::post_message("The module \"" + module->GetTitle() +
+                                     "\" has a wire from its plug \"" + plug->get_name() +
+                                     "\" to itself (a damaged file): the wire is left out.");
+                    continue;
+                }
                 CUG* target = input != nullptr ? input->Owner() : nullptr;
                 if (target == nullptr || target->Unit() == nullptr)
                     continue;

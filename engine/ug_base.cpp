@@ -507,6 +507,10 @@ connector* ug_base::connect_plugs(UPlug* from, UPlug* to) {
     }
     to = to->final_forward();
     from = from->final_forward();
+    // A plug wired to itself (only a damaged file names one) would sit twice in its own list.
+    if (from == to) {
+        return nullptr;
+    }
 
     if (to->has_flag(UPF_MULTI_INPUT)) {
         connector* wire = connector::make(from, to);

@@ -6,6 +6,10 @@
 # build/fuzz/findings/.
 #
 #   bash tools/fuzz.sh [seconds per target, default 60] [target ...]
+#
+# The runs start from a fixed random seed (FUZZ_SEED, default 1), so a CI run goes the way the
+# same run went on the developer's machine; set FUZZ_SEED=0 for a new seed every run when
+# hunting.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -38,6 +42,7 @@ for target in "${targets[@]}"; do
   (
     cd "$work/$target"
     TMPDIR="$PWD" exec "$root/build/fuzz/fuzz/$target" corpus -max_total_time="$seconds" -timeout=20 \
+      -seed="${FUZZ_SEED:-1}" \
       -rss_limit_mb=3072 -max_len=65536 -print_final_stats=1 -artifact_prefix=artifacts/ \
       >log.txt 2>&1
   ) &

@@ -150,7 +150,11 @@ INSTANTIATE_TEST_SUITE_P(
         ReproCase{"project-archive-use-after-free.dat", false,
                   "Repro: Can't read plugin data file. ("},
         ReproCase{"project-archive-use-after-free.dat", false,
-                  "Repro.dat: A container's child is an object of class CPlugIO2)"}),
+                  "Repro.dat: A container's child is an object of class CPlugIO2)"},
+        // Found by the project fuzz target: a wire whose two ends are one plug sat twice in
+        // that plug's list and was freed twice when the engine went.
+        ReproCase{"project-wire-to-itself.dat", true,
+                  "to itself (a damaged file): the wire is left out."}),
     [](const ::testing::TestParamInfo<ReproCase>& info) {
         std::string name = std::to_string(info.index) + "_";
         for (const char* p = info.param.file; *p != '\0' && *p != '.'; ++p)
