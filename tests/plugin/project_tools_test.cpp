@@ -1,4 +1,4 @@
-// The tools a newcomer uses around the plug-in, run as programs: vlinspect on the demo project
+// The tools a newcomer uses around the plug-in, run as programs: vlproject on the demo project
 // as a data file and embedded, embed_project refusing files the plug-in would not load, and
 // every tool's --help and bad command line.
 #include <gtest/gtest.h>
@@ -19,8 +19,8 @@ protected:
         ASSERT_EQ(run_program(built("tools/make_demo_project") + " " + project_, &output_), 0)
             << output_;
     }
-    int Inspect(const std::string& path) {
-        return run_program(built("tools/vlinspect") + " '" + path + "'", &output_);
+    int Report(const std::string& path) {
+        return run_program(built("tools/vlproject") + " '" + path + "'", &output_);
     }
     int Embed(const std::string& project, const std::string& library) {
         return run_program(built("tools/embed_project") + " '" + project + "' " +
@@ -34,11 +34,11 @@ protected:
     std::string output_;
 };
 
-TEST_F(ProjectTools, InspectShowsTheDemoTreeParametersAndBuildAsDataFileAndEmbedded) {
+TEST_F(ProjectTools, ReportShowsTheDemoTreeParametersAndBuildAsDataFileAndEmbedded) {
     const std::string library = scratch_.Path("Embedded.so");
     ASSERT_EQ(Embed(project_, library), 0) << output_;
     for (const std::string& path : {project_, library}) {
-        ASSERT_EQ(Inspect(path), 0) << output_;
+        ASSERT_EQ(Report(path), 0) << output_;
         EXPECT_TRUE(Says("project of " + path + "\n")) << output_;
         const char* const lines[] = {
             "unique id \"VLdm\", programs 1",
@@ -61,17 +61,17 @@ TEST_F(ProjectTools, InspectShowsTheDemoTreeParametersAndBuildAsDataFileAndEmbed
     }
 }
 
-TEST_F(ProjectTools, InspectSaysWhyAProjectWouldNotStart) {
+TEST_F(ProjectTools, ReportSaysWhyAProjectWouldNotStart) {
     std::vector<uint8_t> bytes = read_bytes(project_);
     bytes.resize(bytes.size() / 2);
     const std::string cut = scratch_.Path("Cut.dat");
     write_bytes(cut, bytes);
-    EXPECT_EQ(Inspect(cut), 2) << output_;
+    EXPECT_EQ(Report(cut), 2) << output_;
     EXPECT_TRUE(Says("the plug-in would not start:\n")) << output_;
     EXPECT_TRUE(Says("Can't read plugin data file.")) << output_;
     EXPECT_TRUE(Says(cut)) << "the message names the file: " << output_;
 
-    EXPECT_EQ(Inspect(scratch_.Path("Nothing.dat")), 2) << output_;
+    EXPECT_EQ(Report(scratch_.Path("Nothing.dat")), 2) << output_;
     EXPECT_TRUE(Says(scratch_.Path("Nothing.dat"))) << output_;
 }
 
@@ -104,7 +104,7 @@ TEST_F(ProjectTools, EmbedRefusesWhatThePluginWouldNotLoadAndWritesNothing) {
 
 TEST(ToolCommandLines, HelpExitsZeroAndABadCommandLineGetsOneLine) {
     for (const char* tool :
-         {"tools/vlhost", "tools/vlinspect", "tools/embed_project", "tools/make_demo_project"}) {
+         {"tools/vlhost", "tools/vlproject", "tools/embed_project", "tools/make_demo_project"}) {
         std::string output;
         EXPECT_EQ(run_program(built(tool) + " --help", &output), 0) << tool;
         EXPECT_EQ(output.rfind("usage: ", 0), 0u) << tool << ": " << output;

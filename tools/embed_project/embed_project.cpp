@@ -19,7 +19,7 @@
 #include "platform/message_sink.h"
 #include "plugin/elf_section_reader.h"
 #include "plugin/project_scrambler.h"
-#include "tools/vlinspect/project_report.h"
+#include "tools/vlproject/project_report.h"
 
 extern char** environ;
 

@@ -1,4 +1,4 @@
-#include "tools/vlinspect/project_report.h"
+#include "tools/vlproject/project_report.h"
 
 #include <memory>
 #include <string_view>
@@ -29,8 +29,8 @@ namespace vl {
 
 namespace {
 
-// The rate and block size the inspecting "host" announces; the build uses them.
-struct InspectHost {
+// The rate and block size the reporting "host" announces; the build uses them.
+struct ReportingHost {
     static inline double rate_hz = 44100;
     static inline int block_frames = 512;
 
@@ -152,8 +152,8 @@ void message_lines(const std::vector<std::string>& messages, size_t from, std::s
 
 }  // namespace
 
-ProjectReportResult inspect_project(const std::string& plugin_path, double sample_rate_hz,
-                                    int block_frames) {
+ProjectReportResult report_project(const std::string& plugin_path, double sample_rate_hz,
+                                   int block_frames) {
     ProjectReportResult result;
     std::string& out = result.text;
     MessageSink& sink = MessageSink::instance();
@@ -166,8 +166,8 @@ ProjectReportResult inspect_project(const std::string& plugin_path, double sampl
         module_path = strip_extension(plugin_path) + ".so";
     out += "project of " + plugin_path + "\n";
 
-    InspectHost::rate_hz = sample_rate_hz;
-    InspectHost::block_frames = block_frames;
+    ReportingHost::rate_hz = sample_rate_hz;
+    ReportingHost::block_frames = block_frames;
     VlVstSetup setup;
     auto services =
         std::make_unique<DocumentProjectServices>(plugin_folder(module_path), module_path);
@@ -175,7 +175,7 @@ ProjectReportResult inspect_project(const std::string& plugin_path, double sampl
     setup.services = std::move(services);
     setup.builder = std::make_unique<DocumentEngineBuilder>();
     setup.module_path = module_path;
-    auto plugin = std::make_unique<VlVst>(&InspectHost::callback, std::move(setup));
+    auto plugin = std::make_unique<VlVst>(&ReportingHost::callback, std::move(setup));
 
     if (plugin->LoadFailed()) {
         out += "the plug-in would not start:\n";

@@ -16,8 +16,8 @@ struct ProjectReportResult {
 
 // plugin_path: a plug-in library with an embedded project, or a project file NAME.dat (read as
 // the data file beside a bare NAME.so would be). Messages are captured, not printed.
-ProjectReportResult inspect_project(const std::string& plugin_path, double sample_rate_hz,
-                                    int block_frames);
+ProjectReportResult report_project(const std::string& plugin_path, double sample_rate_hz,
+                                   int block_frames);
 
 // Whether the bytes of a project file are one the plug-in will load: a project header of a
 // version it reads, an archive it can read whole, and a top container. why says what is wrong.

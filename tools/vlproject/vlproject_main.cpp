@@ -1,18 +1,18 @@
-// vlinspect: prints a plug-in's project as the plug-in sees it — settings, embedded files,
+// vlproject: prints a plug-in's project as the plug-in sees it — settings, embedded files,
 // containers and modules with their plug values and wires, host parameters — and the messages
 // that loading it and building its engine give, without a host.
 //
-//   vlinspect PLUGIN.so | PROJECT.dat [--rate HZ] [--block FRAMES]
+//   vlproject PLUGIN.so | PROJECT.dat [--rate HZ] [--block FRAMES]
 #include <cstdio>
 #include <string>
 
 #include "platform/text_number.h"
-#include "tools/vlinspect/project_report.h"
+#include "tools/vlproject/project_report.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: vlinspect PLUGIN.so|PROJECT.dat [--rate HZ] [--block FRAMES]\n"
+    "usage: vlproject PLUGIN.so|PROJECT.dat [--rate HZ] [--block FRAMES]\n"
     "  Prints the project a plug-in library carries (or a project file, read as the data file\n"
     "  beside a bare plug-in): settings, embedded files, the tree of containers and modules with\n"
     "  plug values and wires, the host parameters, and the messages of loading the project and\n"
@@ -23,7 +23,7 @@ constexpr const char* kUsage =
     "  2 the plug-in would not start, 3 the engine build is refused\n";
 
 int usage_error(const std::string& text) {
-    std::fprintf(stderr, "vlinspect: %s (vlinspect --help for usage)\n", text.c_str());
+    std::fprintf(stderr, "vlproject: %s (vlproject --help for usage)\n", text.c_str());
     return 1;
 }
 
@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     }
     if (path.empty())
         return usage_error("no plug-in or project given");
-    const vl::ProjectReportResult report = vl::inspect_project(path, rate_hz, block_frames);
+    const vl::ProjectReportResult report = vl::report_project(path, rate_hz, block_frames);
     std::fwrite(report.text.data(), 1, report.text.size(), stdout);
     if (!report.loaded)
         return 2;
