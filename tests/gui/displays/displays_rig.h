@@ -56,9 +56,9 @@ inline Module_Registry::Options registry_options() {
     add(filters_unit_classes());
     options.unit_classes.push_back({kMidiSinkRow, &make_unit<engine_test::test_midi_sink>});
     options.document_classes = {{3, &CContainer::Create}};
-    for (auto rows : {controls_document_classes(), displays_document_classes(),
-                      envelope_document_classes(), waveshaper_document_classes(),
-                      evolver_document_classes(), soundfont_document_classes()})
+    for (auto rows :
+         {controls_document_classes(), displays_document_classes(), envelope_document_classes(),
+          waveshaper_document_classes(), evolver_document_classes(), soundfont_document_classes()})
         for (const DocumentClassRow& row : rows)
             options.document_classes.push_back(row);
     return options;
@@ -114,8 +114,8 @@ protected:
         root_view_ = std::make_unique<CVelostrumViewVST>();
         root_view_->SetDisplay(&display_);
         root_view_->SetRect({0, 0, kSurfaceWidth, kSurfaceHeight});
-        frame_ = new ModuleFrame(object, {kOrigin.x, kOrigin.y, kOrigin.x + size.width,
-                                          kOrigin.y + size.height});
+        frame_ = new ModuleFrame(
+            object, {kOrigin.x, kOrigin.y, kOrigin.x + size.width, kOrigin.y + size.height});
         frame_->SetFlags(VF_OWNED, true);
         window_ = vl::gui::AddOwnerDrawnDisplay(object, frame_);
         EXPECT_NE(window_, nullptr);
