@@ -45,6 +45,13 @@ int FreqAnDisplay::LogColumn(int width, double hertz) {
     return to_pixel(std::log2(hertz / 10.0) * width / kOctaves + 0.5);
 }
 
+int FreqAnDisplay::LinearTopFrequency(double sample_rate) {
+    // Rates beyond any real one would only make the grid loop long.
+    constexpr double kHighestRate = 1.0e6;
+    const double half = std::clamp(sample_rate, 0.0, kHighestRate) / 2;
+    return static_cast<int>(half) / 5000 * 5000;
+}
+
 double FreqAnDisplay::SampleRate() const {
     // The document holds no rate: the running engine's, else the rate an engine starts at.
     if (const ug_base* unit = analyser_.Unit()) {
@@ -83,8 +90,7 @@ void FreqAnDisplay::Paint(CMyOwnerDrawn& window, vl::ui::DeviceContext& dc) {
         int free_limit = w + 100;
         if (analyser_.IsLinearScale()) {
             const double rate = SampleRate();
-            const int top = std::min(static_cast<int>(rate / 2) / 5000 * 5000, 100000);
-            for (int f = top; f > 10; f -= 1000)
+            for (int f = LinearTopFrequency(rate); f > 10; f -= 1000)
                 FrequencyLine(dc, to_pixel(w * static_cast<double>(f) * 2 / rate), h, f,
                               free_limit);
         } else {

@@ -23,6 +23,8 @@ public:
 
     // The y of a level grid line (0, -20, -40, -60 dB) on a display that high.
     static int LevelRow(int height, int decibels) { return height * (5 - decibels) / 75; }
+    // The highest line of the linear axis: half the rate, down to a multiple of 5 kHz.
+    static int LinearTopFrequency(double sample_rate);
     // The x of a frequency on the logarithmic axis.
     static int LogColumn(int width, double hertz);
 

@@ -47,6 +47,11 @@ public:
     static CMyOwnerDrawn* CreateDisplayWindow(std::unique_ptr<hasOwnerDrawn> display,
                                               CVisualOb* paint_object);
 
+protected:
+    // Selects the visual the display window sits in (the module's), as a press on a display
+    // does.
+    static void SelectModule(CMyOwnerDrawn& window);
+
 private:
     CDocOb* owner_;
 };

@@ -14,6 +14,11 @@ CMyOwnerDrawn* hasOwnerDrawn::CreateDisplayWindow(std::unique_ptr<hasOwnerDrawn>
     return window;
 }
 
+void hasOwnerDrawn::SelectModule(CMyOwnerDrawn& window) {
+    if (CVisualOb* module = window.Parent())
+        module->SetSelected(true);
+}
+
 CMyOwnerDrawn::CMyOwnerDrawn(std::unique_ptr<hasOwnerDrawn> display)
     : display_(std::move(display)) {
     SetFlags(VF_MENU_FROM_PARENT | VF_FILL_HEIGHT | VF_FILL_WIDTH, true);

@@ -25,7 +25,7 @@ vl::ui::Size SoundfontDisplay::GetSize() {
 }
 
 void SoundfontDisplay::OnLButtonDown(CMyOwnerDrawn& window, int, int, int) {
-    window.SetSelected(true);
+    SelectModule(window);
 }
 
 void SoundfontDisplay::ChooseBankFile() {

@@ -66,7 +66,7 @@ void WaveShapeDisplay::OnLButtonDown(CMyOwnerDrawn& window, int, int x, int y) {
             break;
         }
     }
-    window.SetSelected(true);
+    SelectModule(window);
 }
 
 void WaveShapeDisplay::OnMouseMove(CMyOwnerDrawn& window, int, int x, int y) {
@@ -128,7 +128,7 @@ WaveShape2Display::WaveShape2Display(Ctl_WaveShape2& shaper)
     : hasOwnerDrawn(shaper), shaper_(shaper) {}
 
 void WaveShape2Display::OnLButtonDown(CMyOwnerDrawn& window, int, int, int) {
-    window.SetSelected(true);
+    SelectModule(window);
 }
 
 int WaveShape2Display::CurveRow(std::string_view formula, int w, int h, int column) {

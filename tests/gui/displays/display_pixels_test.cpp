@@ -170,6 +170,16 @@ TEST_F(DisplayPixels, ANewAnalyserInLinearModeShowsNoTraceAndLabelsFromTwentyKil
     EXPECT_NE(At(x19, kH - FreqAnDisplay::kShortTick - 1), FreqAnDisplay::kGridColour);
 }
 
+TEST(FreqAnDisplay, TheLinearAxisStartsAtHalfTheRateDownToFiveKilohertzSteps) {
+    const struct {
+        double rate;
+        int top;
+    } cases[] = {{44100.0, 20000}, {48000.0, 20000}, {96000.0, 45000}, {22050.0, 10000},
+                 {8000.0, 0},      {0.0, 0},         {1.0e12, 500000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(FreqAnDisplay::LinearTopFrequency(c.rate), c.top) << c.rate;
+}
+
 TEST_F(DisplayPixels, ResponseTestDrawsItsTenCurvesAtTheirHeights) {
     Ctl_FreqResp response;
     int32_t* buffer = response.ResponseBuffer();

@@ -367,6 +367,33 @@ TEST_F(KeyboardGestures, TheLatchCornerHoldsKeysUntilLatchGoesOff) {
     EXPECT_GT(CountIn({0, 0, 11, 11}, KeyboardDisplay::kLatchOffColour), 3);
 }
 
+TEST_F(KeyboardGestures, OfTwoKeyboardsOnlyTheOneShownLastTakesComputerKeys) {
+    auto* second = Add<Ctl_Keyboard2>("KeyBoard");
+    ASSERT_NE(second, nullptr);
+    CUG* sink = Add("MIDI Out", "Second sink");
+    Wire(second, "MIDI Out", sink, "MIDI In");
+    ASSERT_TRUE(Build()) << failure_.message;
+    sink_ = UnitOf<engine_test::test_midi_sink>(Titled("Sink"));
+    auto* second_sink = UnitOf<engine_test::test_midi_sink>(sink);
+    ASSERT_NE(second_sink, nullptr);
+    Show(*keyboard_, {120, 19});
+    CMyOwnerDrawn* first_window = window_;
+    // The second display, made later in another module frame of the same panel.
+    auto* frame = new ModuleFrame(*second, {10, 120, 130, 139});
+    frame->SetFlags(VF_OWNED, true);
+    CMyOwnerDrawn* second_window = vl::gui::AddOwnerDrawnDisplay(*second, frame);
+    ASSERT_NE(second_window, nullptr);
+    dynamic_cast<CMyView*>(root_view_->Child())->AdoptChild(frame, false);
+    frame->Open();
+    EXPECT_EQ(CVisualOb::keyListener, second_window);
+    EXPECT_NE(first_window, second_window);
+    display_.key_down('Z', 0);
+    display_.key_up('Z', 0);
+    EXPECT_TRUE(Received().empty());
+    ASSERT_EQ(second_sink->received_.size(), 2u);
+    EXPECT_EQ((second_sink->received_[0].second >> 8) & 0xFF, 48u);
+}
+
 // ---- SoundFont controls ---------------------------------------------------------------------
 
 const std::string kBankPath = "/usr/share/sounds/sf2/TimGM6mb.sf2";
