@@ -73,7 +73,7 @@ TEST_F(DisplayPixels, ScopeDrawsTheSweepItsUnitHandedOverOnlyForTheWiredInput) {
 }
 
 TEST_F(DisplayPixels, ScopeTicksAreFourVoltsApartOnALowDisplayAndLabelsNeedRoom) {
-    Ctl_Scope scope;
+    auto& scope = Keep<Ctl_Scope>();
     const struct {
         int height;
         bool labels;
@@ -99,7 +99,7 @@ TEST_F(DisplayPixels, ScopeTicksAreFourVoltsApartOnALowDisplayAndLabelsNeedRoom)
 // ---- Console --------------------------------------------------------------------------------
 
 TEST_F(DisplayPixels, ConsoleWritesItsLinesTwelvePixelsApartOldestAtTheTop) {
-    Ctl_tty console;
+    auto& console = Keep<Ctl_tty>();
     Show(console, {200, 100});
     EXPECT_EQ(CountIn({0, 0, 200, 100}, kWhite), 0);
     for (const char* line : {"first", "<CLS>", "one", "two", "three"})
@@ -181,7 +181,7 @@ TEST(FreqAnDisplay, TheLinearAxisStartsAtHalfTheRateDownToFiveKilohertzSteps) {
 }
 
 TEST_F(DisplayPixels, ResponseTestDrawsItsTenCurvesAtTheirHeights) {
-    Ctl_FreqResp response;
+    auto& response = Keep<Ctl_FreqResp>();
     int32_t* buffer = response.ResponseBuffer();
     for (int j = 0; j < Ctl_FreqResp::kPoints; ++j)
         for (int c = 0; c < Ctl_FreqResp::kCurves; ++c)
@@ -200,7 +200,7 @@ TEST_F(DisplayPixels, ResponseTestDrawsItsTenCurvesAtTheirHeights) {
 // ---- Envelope editor ------------------------------------------------------------------------
 
 TEST_F(DisplayPixels, EnvelopeShowsItsDefaultPointsGridAndZoomButtons) {
-    Ctl_Env_Edit envelope;
+    auto& envelope = Keep<Ctl_Env_Edit>();
     constexpr int kW = 200;
     constexpr int kH = 100;
     Show(envelope, {kW, kH});
@@ -293,7 +293,7 @@ TEST_F(DisplayPixels, FormulaShaperPlotsItsFormulaAndFollowsAnEditedOne) {
 // ---- Patch evolver --------------------------------------------------------------------------
 
 TEST_F(DisplayPixels, EvolverShowsTheMeasuredSpectrogramItsCursorBandAndItsLabels) {
-    Ctl_GenProg evolver;
+    auto& evolver = Keep<Ctl_GenProg>();
     float* measured = evolver.MeasuredFrames();
     for (int f = 0; f < 100; ++f)
         for (int b = 0; b < Ctl_GenProg::kBands; ++b)
@@ -312,7 +312,7 @@ TEST_F(DisplayPixels, EvolverShowsTheMeasuredSpectrogramItsCursorBandAndItsLabel
 }
 
 TEST_F(DisplayPixels, EvolverErrorViewShowsTheDifferenceInYellow) {
-    Ctl_GenProg evolver;
+    auto& evolver = Keep<Ctl_GenProg>();
     float* measured = evolver.MeasuredFrames();
     float* reference = evolver.ReferenceFrames();
     for (int k = 0; k < Ctl_GenProg::kFrameFloats; ++k) {

@@ -141,6 +141,13 @@ protected:
         frame_ = nullptr;
     }
 
+    // A document object outside the project that lives until the panel is closed.
+    template <class T>
+    T& Keep() {
+        kept_.push_back(std::make_unique<T>());
+        return static_cast<T&>(*kept_.back());
+    }
+
     // Display coordinates.
     vl::ui::ColourRef At(int x, int y) {
         return display_.surface().colour_at(kOrigin.x + x, kOrigin.y + y);
@@ -200,6 +207,7 @@ protected:
         EXPECT_TRUE(vl::ui::write_png(display_.surface(), (folder / (name + ".png")).string()));
     }
 
+    std::vector<std::unique_ptr<CDocOb>> kept_;
     int64_t now_ms_ = 1000;
     vl::gui::HeadlessDisplay display_{kSurfaceWidth, kSurfaceHeight};
     std::unique_ptr<CVelostrumViewVST> root_view_;

@@ -502,7 +502,7 @@ TEST_F(DisplayPanel, TheSoundfontOscillatorHasNoChannelRow) {
 // ---- Patch evolver --------------------------------------------------------------------------
 
 TEST_F(DisplayPanel, EvolverClicksSetTheBandCycleTheViewsAndStop) {
-    Ctl_GenProg evolver;
+    auto& evolver = Keep<Ctl_GenProg>();
     Show(evolver, {128, 100});
     Press(40, 50);
     Release(40, 50);

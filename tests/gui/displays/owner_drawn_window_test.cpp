@@ -61,6 +61,8 @@ protected:
         AdoptIntoPanel(frame_);
         display_.paint_all();
     }
+    // The module below goes before the panel the fixture closes.
+    void TearDown() override { Close(); }
 
     MenuModule module_;
     std::vector<std::string> log_;
@@ -142,7 +144,7 @@ TEST_F(OwnerDrawnWindow, ADocumentObjectThatGoesLeavesAWindowThatPaintsOnlyItsBa
 
 // A display that gives no size of its own gets 100 x 100.
 TEST_F(DisplayPanel, TheResponseTestKeepsTheDefaultSize) {
-    Ctl_FreqResp response;
+    auto& response = Keep<Ctl_FreqResp>();
     EXPECT_EQ(vl::gui::MakeOwnerDrawnDisplay(response)->GetSize().width, 100);
     EXPECT_EQ(vl::gui::MakeOwnerDrawnDisplay(response)->GetSize().height, 100);
     CUG plain;
