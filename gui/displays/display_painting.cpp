@@ -11,8 +11,9 @@ namespace vl::gui {
 
 namespace {
 
-// Far outside any panel, well inside int.
-constexpr double kPixelLimit = 1.0e6;
+// Beyond any panel (they are cut at 8192 pixels a side), and small enough that a line to it,
+// which is walked pixel by pixel, stays cheap.
+constexpr double kPixelLimit = 32767.0;
 
 FontCacheList& fallback_fonts() {
     static FontCacheList fonts;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "gui/displays/env_edit_display.h"
@@ -195,6 +196,26 @@ TEST_F(DisplayPixels, ResponseTestDrawsItsTenCurvesAtTheirHeights) {
     EXPECT_EQ(At(50, 10), kDarkGreen);
     // 99 pixels a curve (the end point is left out, as lines leave it), one more at its step.
     EXPECT_EQ(CountIn({0, 0, 100, 100}, kGreen), 10 * 100);
+}
+
+TEST_F(DisplayPixels, DataNoDisplayCanShowIsDrawnAtTheEdges) {
+    auto& response = Keep<Ctl_FreqResp>();
+    int32_t* buffer = response.ResponseBuffer();
+    for (int j = 0; j < Ctl_FreqResp::kPoints; ++j)
+        buffer[j * Ctl_FreqResp::kIntsPerPoint] = j % 2 == 0 ? INT32_MIN : INT32_MAX;
+    Show(response, {100, 100});
+    // The first curve swings beyond both edges: only its vertical strokes show.
+    EXPECT_EQ(At(10, 5), kGreen);
+    EXPECT_EQ(At(10, 95), kGreen);
+    auto* analyser = Add<Ctl_FreqAn>("Freq Analyser");
+    ASSERT_NE(analyser, nullptr);
+    Plug(analyser, "Frequency Scale")->SetValueText("1");
+    float* bands = const_cast<float*>(analyser->LogSpectrum());
+    for (int i = 0; i < Ctl_FreqAn::kLogBins; ++i)
+        bands[i] = i % 3 == 0 ? NAN : (i % 3 == 1 ? INFINITY : 1.0e30f);
+    Show(*analyser, {128, 50});
+    // Levels above the top are drawn along the top edge.
+    EXPECT_EQ(At(64, 0), FreqAnDisplay::kTraceColour);
 }
 
 // ---- Envelope editor ------------------------------------------------------------------------
