@@ -10,8 +10,10 @@
 #include "gui/displays/env_edit_display.h"
 #include "gui/displays/freq_an_display.h"
 #include "gui/displays/genprog_display.h"
+#include "gui/displays/keyboard_display.h"
 #include "gui/displays/scope_display.h"
 #include "module_docs/controls/control_base.h"
+#include "module_docs/controls/ctl_keyboard2.h"
 #include "module_docs/displays/ctl_freq_an.h"
 #include "module_docs/displays/ctl_freq_resp.h"
 #include "module_docs/displays/ctl_scope.h"
@@ -330,6 +332,55 @@ TEST_F(DisplayPixels, EvolverShowsTheMeasuredSpectrogramItsCursorBandAndItsLabel
     // "<NEXT>" and "<STOP>" on the right.
     EXPECT_GT(CountIn({90, 10, 128, 22}, kWhite), 5);
     EXPECT_GT(CountIn({90, 90, 128, 100}, kWhite), 3);
+}
+
+TEST_F(DisplayPixels, EvolverPopulationViewShowsEveryMemberAndAnEmptyProgressBar) {
+    auto* evolver = Add<Ctl_GenProg>("GenProg");
+    auto* clone = Add("Slider", "Clone");
+    ASSERT_NE(evolver, nullptr);
+    Wire(clone, "Signal Out", evolver, "Clone");
+    ASSERT_TRUE(Build()) << failure_.message;
+    ASSERT_EQ(evolver->Scores().size(), 100u);
+    Show(*evolver, {128, 100});
+    for (int i = 0; i < 3; ++i) {  // <NEXT> three times: the population
+        Press(100, 50);
+        Release(100, 50);
+    }
+    ASSERT_EQ(evolver->DisplayMode(), Ctl_GenProg::kShowPopulation);
+    display_.idle();
+    SavePng("evolver_population");
+    // Member 0 is loaded (blue); the others are unscored, the ramp's first entry.
+    EXPECT_EQ(At(11, 11), GenProgDisplay::kCurrentMemberColour);
+    EXPECT_EQ(At(10 + 4 * 7 + 1, 10 + 4 * 9 + 1), evolver->Ramp(0));
+    EXPECT_EQ(At(10 + 4 * 9 + 3, 10 + 4 * 3 + 3), evolver->Ramp(0));
+    EXPECT_EQ(At(10 + 4 * 10, 30), Background());
+    // No ranking yet: the bar is only its track, with a gap every 10 pixels.
+    EXPECT_EQ(At(1, 2), GenProgDisplay::kProgressTrackColour);
+    EXPECT_EQ(At(127, 2), GenProgDisplay::kProgressTrackColour);
+    EXPECT_EQ(At(120, 2), Background());
+    EXPECT_EQ(CountIn({0, 2, 128, 3}, GenProgDisplay::kProgressColour), 0);
+}
+
+TEST_F(DisplayPixels, KeyboardShowsTwentyWhiteKeysAndItsBlackKeysInTheUpperHalf) {
+    auto* keyboard = Add<Ctl_Keyboard2>("KeyBoard");
+    ASSERT_NE(keyboard, nullptr);
+    Show(*keyboard, {120, 19});
+    SavePng("keyboard");
+    std::vector<int> edges;
+    for (int x = 0; x < 120; ++x)
+        if (At(x, 17) == kBlack)
+            edges.push_back(x);
+    ASSERT_EQ(edges.size(), 20u);
+    EXPECT_EQ(edges[1], 6);
+    EXPECT_EQ(edges[19], 114);
+    // Black keys 4 pixels wide from x = 4 (C#, under the "T"), none between E and F (x = 16).
+    EXPECT_EQ(At(11, 3), kBlack);
+    EXPECT_EQ(At(14, 3), kWhite);
+    EXPECT_EQ(At(17, 3), kWhite);
+    EXPECT_EQ(At(23, 3), kBlack);
+    EXPECT_EQ(At(5, 12), kWhite);
+    // The latch corner's "T", grey while latch is off.
+    EXPECT_GT(CountIn({0, 0, 11, 11}, KeyboardDisplay::kLatchOffColour), 3);
 }
 
 TEST_F(DisplayPixels, EvolverErrorViewShowsTheDifferenceInYellow) {
