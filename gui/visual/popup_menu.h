@@ -11,9 +11,12 @@ public:
     struct Item {
         int id;
         std::string text;
+        bool checked = false;
     };
 
-    void AppendMenu(int id, std::string text) { items_.push_back({id, std::move(text)}); }
+    void AppendMenu(int id, std::string text, bool checked = false) {
+        items_.push_back({id, std::move(text), checked});
+    }
     const std::vector<Item>& items() const { return items_; }
     bool empty() const { return items_.empty(); }
     bool has_item(int id) const {

@@ -7,7 +7,7 @@
 // Archive record ("Ctl_Keyboard2", schema 1, base "CUG"): the CUG record, then the panel
 // rectangle (16 bytes). Latch mode and key states are not stored.
 //
-// GUI thread only. The display's painting comes with the panel GUI; the hit test and the key
+// GUI thread only. The display is the panel GUI's (gui/displays); the hit test and the key
 // handling here are what its mouse and key messages call.
 #pragma once
 

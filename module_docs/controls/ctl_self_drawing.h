@@ -1,8 +1,8 @@
 // Ctl_SelfDrawing: the base of the panel controls that paint their own display (console, scope,
 // editors, analysers, keyboards). As a document it is a CControl that neither adopts the pin it
 // is wired to nor resets anything when its last wire goes; its refresh asks the display to
-// repaint (module notification 28). This program has no panel windows: the display itself is
-// not built.
+// repaint (module notification 28). The display is drawn by the panel GUI (gui/displays), which
+// reads what this object holds.
 //
 // Archive record ("Ctl_SelfDrawing", schema 1, base "CControl"): the CControl record; files of
 // versions 46 to 52 hold two more int32 after it, read and dropped.

@@ -15,8 +15,9 @@
 //
 // Archive record ("Ctl_Env_Edit", schema 1, base "Ctl_SelfDrawing"): no fields of its own.
 //
-// This program has no panel windows: the display, its zoom and scroll, mouse dragging, keys and
-// the context menu are not built; the menu's commands are (OnCommand).
+// The display, its zoom and scroll, mouse dragging, keys and the context menu are the panel
+// GUI's (gui/displays); they edit through the operations below and the menu's commands
+// (OnCommand).
 //
 // GUI thread, except current_segment_table (audio or building thread, lock-free).
 #pragma once

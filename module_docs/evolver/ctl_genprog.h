@@ -17,8 +17,8 @@
 // Archive record ("Ctl_GenProg", schema 1, base "Ctl_SelfDrawing"): no fields of its own; the
 // population, scores and spectrograms are not stored.
 //
-// This program has no panel windows: the display (population map, spectrograms, error) is not
-// painted; its colour ramp and its click handling (band cursor, display mode, stop) are kept.
+// The display (population map, spectrograms, error) is painted by the panel GUI
+// (gui/displays) from the colour ramp and the arrays here; its clicks come to OnLButtonDown.
 //
 // GUI thread; the arrays are written by the unit on the audio thread, read here only while the
 // unit waits for code 3.

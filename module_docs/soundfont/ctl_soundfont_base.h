@@ -15,8 +15,8 @@
 // units is not let go by this object until the engine stops, so a unit that is about to take it
 // never finds it freed.
 //
-// The display, its mouse handling and the pop-up menus are not built in this program: the texts
-// and menu items they show are offered as data (DisplayLines, MenuItems).
+// The display, its mouse handling and the pop-up menus are the panel GUI's (gui/displays): the
+// texts and menu items they show are offered here as data (DisplayLines, MenuItems).
 //
 // Archive record ("Ctl_Soundfont_base", schema 1, base "Ctl_SelfDrawing"): that of the base.
 // GUI thread, except the soundfont_editor_link reads.

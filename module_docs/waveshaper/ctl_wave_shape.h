@@ -2,8 +2,8 @@
 // by straight lines. Each program's curve is its text value, "(X,Y)" eleven times in volts
 // ("%3.1f"); the points are kept in display pixels (0 to 100, y downwards) for the editor. The
 // curve reaches the unit through a 514-entry table shared by name: the unit asks this object to
-// fill it whenever it recalls a program. The display and its mouse editing are not built in
-// this program.
+// fill it whenever it recalls a program. The display and its mouse editing are the panel GUI's
+// (gui/displays).
 //
 // Archive record ("Ctl_WaveShape", schema 1, base "Ctl_SelfDrawing"): no fields of its own;
 // after loading the current program's text is parsed into the points.

@@ -1,7 +1,7 @@
 // Ctl_WaveShape2: the document side of "WaveShaper2", a transfer curve given as a formula in x
 // (volts in, volts out), one per program; default "5 * sin(x/PI)". The curve table is filled
-// by evaluating the formula at the 513 inputs -5 V to +5 V. The plot, its edit box and the size
-// grip are not built in this program.
+// by evaluating the formula at the 513 inputs -5 V to +5 V. The plot is the panel GUI's
+// (gui/displays); its edit box and the size grip come with the module's panel visual.
 //
 // Archive record ("Ctl_WaveShape2", schema 1, base "Ctl_SelfDrawing"): no fields of its own;
 // nothing is parsed after loading.
