@@ -1,0 +1,344 @@
+// The plug-in's editor inside a host's X11 window, on an X server of the tests' own: the window
+// shows the panel exactly as the headless surface holds it (with shared memory and without),
+// clicks and keys given to the server reach the panel, the host's key calls reach it too, and a
+// bad host window is refused without harm.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "document/container.h"
+#include "document/skin_bitmap.h"
+#include "document/skin_info.h"
+#include "gui/visual/panel_root.h"
+#include "gui/visual/root_view.h"
+#include "platform/archive.h"
+#include "platform/message_sink.h"
+#include "platform/ui/png_file.h"
+#include "platform/ui/virtual_keys.h"
+#include "platform/vst2/aeffect.h"
+#include "platform/vst2/opcodes.h"
+#include "platform/vst2/vst_key_codes.h"
+#include "platform/x11/host/x11_host_window.h"
+#include "plugin/document_engine_builder.h"
+#include "plugin/editor/editor_driver.h"
+#include "plugin/editor/vl_vst_editor.h"
+#include "plugin/editor/x11_panel_presenter.h"
+#include "plugin/project_header.h"
+#include "plugin/shell_container.h"
+#include "plugin/vl_vst.h"
+#include "tests/plugin/plugin_test_support.h"
+#include "tests/support/xvfb_server.h"
+
+namespace {
+
+using namespace plugin_test;
+
+intptr_t quiet_host(vl::AEffect*, int32_t, int32_t, intptr_t, void*, float) {
+    return 0;
+}
+
+// Every pixel of the 16 x 16 background differs from its neighbours in each colour, so a
+// swapped channel or a shifted row shows.
+vl::ui::ColourRef background_at(int x, int y) {
+    return vl::ui::rgb(uint8_t(x * 16 + 7), uint8_t(y * 16 + 3), uint8_t(255 - (x + y) * 7));
+}
+
+// Stands where a panel object with the keyboard stands: records what reaches it.
+struct KeyRecorder : CVisualOb {
+    void Draw(DC&) override {}
+    Rect GetBounds() override { return {}; }
+    void OnKeyDown(int key, int, int flags) override { downs.push_back({key, flags}); }
+    void OnKeyUp(int key, int, int flags) override { ups.push_back({key, flags}); }
+    void OnChar(int code, int, int) override { characters.push_back(code); }
+    struct Key {
+        int key, flags;
+    };
+    std::vector<Key> downs, ups;
+    std::vector<int> characters;
+};
+
+class EditorInX11 : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 72;
+    static constexpr int kHeight = 40;
+
+    void SetUp() override { vl::MessageSink::instance().set_echo(false); }
+    void TearDown() override {
+        if (effect != nullptr)
+            dispatch(vl::PLUG_CLOSE);
+        host.reset();
+        vl::MessageSink::instance().set_echo(true);
+    }
+    void start() {
+        auto services = make_test_services();
+        const std::unique_ptr<CContainer> root = make_project_root({}, services->Registry());
+        ProjectSettings settings = make_settings();
+        settings.panel_width = kWidth;
+        settings.panel_height = kHeight;
+        settings.skins_stored = 1;
+        StoredSkinList skins;
+        auto skin = std::make_unique<SkinInfo>("default");
+        auto background = std::make_unique<CAnimBitmap>();
+        std::vector<uint32_t> words;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const vl::ui::ColourRef c = background_at(x, y);
+                // r in bits 8-15, g in 16-23, b in 24-31
+                words.push_back(uint32_t(vl::ui::red_of(c)) << 8 |
+                                uint32_t(vl::ui::green_of(c)) << 16 |
+                                uint32_t(vl::ui::blue_of(c)) << 24);
+            }
+        background->SetPicture("background", 16, 16, words, false);
+        background->frame_width = 16;
+        background->frame_height = 16;
+        skin->AddPicture(std::move(background));
+        skins.Add(std::move(skin));
+        vl::Archive ar = vl::Archive::writing();
+        ar.set_context(&services->Registry());
+        ProjectHeader::Write(ar, settings, vl::Archive::kCurrentFileVersion, {}, &skins);
+        ar.write_object(root.get());
+        write_bytes(scratch.Path("Test.dat"), ar.take_bytes());
+        VlVstSetup setup;
+        setup.services = make_test_services(scratch.path() + "/", scratch.Path("Test.so"));
+        setup.builder = std::make_unique<DocumentEngineBuilder>();
+        setup.module_path = scratch.Path("Test.so");
+        setup.make_editor = make_vl_vst_editor;
+        vl::AudioEffect* made = make_vl_vst(&quiet_host, std::move(setup));
+        ASSERT_NE(made, nullptr);
+        plugin = static_cast<VlVst*>(made);
+        effect = made->getAeffect();
+    }
+    void open_host_window() {
+        std::string error;
+        host = vl::x11::X11HostWindow::Open(test_x11::XvfbServer::instance().name(), kWidth,
+                                            kHeight, error);
+        ASSERT_NE(host, nullptr) << error;
+    }
+    intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
+                      float opt = 0.f) {
+        return effect->dispatcher(effect, opcode, index, value, ptr, opt);
+    }
+    vl_vst_editor& editor() { return *dynamic_cast<vl_vst_editor*>(plugin->getEditor()); }
+    CContainer* top() {
+        return dynamic_cast<CContainer*>(&plugin->TopContainer()->DocumentObject());
+    }
+    // Idle calls, as a host makes them, until the condition holds (at most two seconds).
+    bool idle_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 400; ++i) {
+            host->Sync();
+            dispatch(vl::PLUG_EDIT_IDLE);
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+    vl::ui::PixelSurface headless_picture() {
+        const std::string png = scratch.Path("headless.png");
+        EXPECT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex,
+                           vl::EDITOR_DRIVER_WRITE_PNG, const_cast<char*>(png.c_str())),
+                  1);
+        std::optional<vl::ui::PixelSurface> picture = vl::ui::read_png(png);
+        return picture ? std::move(*picture) : vl::ui::PixelSurface();
+    }
+
+    Scratch scratch;
+    VlVst* plugin = nullptr;
+    vl::AEffect* effect = nullptr;
+    std::unique_ptr<vl::x11::X11HostWindow> host;
+};
+
+TEST_F(EditorInX11, TheWindowShowsTheHeadlessPanelPixelForPixel) {
+    REQUIRE_XVFB();
+    for (const bool shared_memory : {true, false}) {
+        SCOPED_TRACE(shared_memory ? "shared memory" : "pixels over the connection");
+        start();
+        open_host_window();
+        editor().set_shared_memory_allowed(shared_memory);
+        ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+        ASSERT_NE(editor().presenter(), nullptr);
+        // The tests' server is local: shared memory works when it is allowed.
+        EXPECT_EQ(editor().presenter()->window().uses_shared_memory(), shared_memory);
+        for (int i = 0; i < 5; ++i)
+            dispatch(vl::PLUG_EDIT_IDLE);
+        host->Sync();
+        const std::optional<vl::ui::PixelSurface> grabbed = host->Grab();
+        ASSERT_TRUE(grabbed.has_value());
+        const vl::ui::PixelSurface expected = headless_picture();
+        ASSERT_EQ(expected.width(), kWidth);
+        ASSERT_EQ(expected.height(), kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                ASSERT_EQ(grabbed->colour_at(x, y), expected.colour_at(x, y)) << x << "," << y;
+                ASSERT_EQ(expected.colour_at(x, y), background_at(x % 16, y % 16)) << x << "," << y;
+            }
+        dispatch(vl::PLUG_EDIT_CLOSE);
+        EXPECT_EQ(editor().presenter(), nullptr);
+        dispatch(vl::PLUG_CLOSE);
+        effect = nullptr;
+        host.reset();
+    }
+}
+
+TEST_F(EditorInX11, ClosingLeavesNoWindowInTheHostsWindow) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    auto children = [&] {
+        Window root = 0, parent = 0;
+        Window* list = nullptr;
+        unsigned count = 0;
+        XQueryTree(host->display(), host->window(), &root, &parent, &list, &count);
+        if (list != nullptr)
+            XFree(list);
+        return count;
+    };
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+        host->Sync();
+        EXPECT_EQ(children(), 1u);
+        dispatch(vl::PLUG_EDIT_CLOSE);
+        host->Sync();
+        EXPECT_EQ(children(), 0u);
+    }
+}
+
+TEST_F(EditorInX11, AClickInTheWindowReachesThePanel) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    ASSERT_TRUE(host->can_inject());
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    ASSERT_FALSE(top()->IsSelected());
+    // The locked panel: a click selects the shown container, a second one soon after asks for
+    // the about box.
+    host->Click(10, 10);
+    ASSERT_TRUE(idle_until([&] { return top()->IsSelected(); }));
+    EXPECT_EQ(CVisualOb::focusObject, editor().panel());
+    host->Click(12, 11);
+    EXPECT_TRUE(idle_until([&] { return editor().panel()->AboutRequests() == 1; }));
+    // A right click opens the panel's menu.
+    host->Click(20, 20, 3);
+    EXPECT_TRUE(idle_until([&] { return editor().view().Menu().has_value(); }));
+}
+
+TEST_F(EditorInX11, KeysInTheWindowReachTheFocusedObjectWithRepeatsMarked) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    ASSERT_TRUE(host->can_inject());
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    host->Click(5, 5);  // the panel takes the keyboard
+    ASSERT_TRUE(idle_until([&] { return top()->IsSelected(); }));
+    KeyRecorder recorder;
+    CVisualOb::focusObject = &recorder;
+    host->MoveTo(30, 20);
+    // Held past the server's repeat delay: it repeats the key until it is let go.
+    ASSERT_TRUE(host->KeyDown("a"));
+    ASSERT_TRUE(idle_until([&] { return recorder.downs.size() >= 3; }));
+    ASSERT_TRUE(host->KeyUp("a"));
+    ASSERT_TRUE(host->KeyDown("Left"));
+    ASSERT_TRUE(host->KeyUp("Left"));
+    ASSERT_TRUE(idle_until([&] { return recorder.ups.size() == 2; }));
+    const size_t repeats = recorder.downs.size() - 2;
+    ASSERT_GE(repeats, 2u);
+    for (size_t i = 0; i <= repeats; ++i) {
+        EXPECT_EQ(recorder.downs[i].key, 'A');
+        EXPECT_EQ((recorder.downs[i].flags & vl::ui::vk::kKeyRepeat) != 0, i > 0) << i;
+    }
+    EXPECT_EQ(recorder.downs.back().key, vl::ui::vk::kLeft);
+    EXPECT_EQ(recorder.downs.back().flags & vl::ui::vk::kKeyRepeat, 0);
+    // One release each, none between the repeats.
+    EXPECT_EQ(recorder.ups[0].key, 'A');
+    EXPECT_EQ(recorder.ups[1].key, vl::ui::vk::kLeft);
+    EXPECT_EQ(recorder.characters, std::vector<int>(repeats + 1, 'a'));
+    CVisualOb::focusObject = nullptr;
+}
+
+TEST_F(EditorInX11, AHostWindowThatIsNotThereIsRefusedAndTheEditorStaysClosed) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    // An id no window has, and one of the server's that is gone.
+    Window gone = XCreateSimpleWindow(host->display(), host->window(), 0, 0, 4, 4, 0, 0, 0);
+    XDestroyWindow(host->display(), gone);
+    host->Sync();
+    for (uintptr_t bad : {uintptr_t(0x7fffff01), uintptr_t(gone)}) {
+        EXPECT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, reinterpret_cast<void*>(bad)), 0);
+        EXPECT_FALSE(editor().is_view_open());
+        EXPECT_EQ(editor().presenter(), nullptr);
+        dispatch(vl::PLUG_EDIT_IDLE);
+    }
+    EXPECT_NE(vl::MessageSink::instance().last().find("cannot open in the host's window"),
+              std::string::npos);
+    // A good window afterwards works.
+    EXPECT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+}
+
+TEST_F(EditorInX11, AHostThatDestroysItsWindowFirstCanStillCloseTheEditor) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    XDestroyWindow(host->display(), host->window());
+    host->Sync();
+    dispatch(vl::PLUG_EDIT_IDLE);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_FALSE(editor().presenter()->window().alive());
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_FALSE(editor().is_view_open());
+}
+
+// Hosts that keep the keyboard pass keys through the editor's key calls.
+TEST(EditorHostKeys, TheHostsKeyCallsReachThePanelAsVirtualKeys) {
+    vl::MessageSink::instance().set_echo(false);
+    Scratch scratch;
+    auto services = make_test_services();
+    const std::unique_ptr<CContainer> root = make_project_root({}, services->Registry());
+    ProjectSettings settings = make_settings();
+    settings.panel_width = 32;
+    settings.panel_height = 32;
+    write_bytes(scratch.Path("Test.dat"), project_bytes(settings, *root, services->Registry()));
+    VlVstSetup setup;
+    setup.services = make_test_services(scratch.path() + "/", scratch.Path("Test.so"));
+    setup.builder = std::make_unique<DocumentEngineBuilder>();
+    setup.module_path = scratch.Path("Test.so");
+    setup.make_editor = make_vl_vst_editor;
+    vl::AudioEffect* made = make_vl_vst(&quiet_host, std::move(setup));
+    ASSERT_NE(made, nullptr);
+    vl::AEffect* effect = made->getAeffect();
+    auto call = [&](int32_t opcode, int32_t index, intptr_t value, float opt) {
+        return effect->dispatcher(effect, opcode, index, value, nullptr, opt);
+    };
+    EXPECT_EQ(call(vl::PLUG_EDIT_KEY_DOWN, 'a', 0, 0), 0);  // closed
+    ASSERT_EQ(effect->dispatcher(effect, vl::PLUG_EDIT_OPEN, 0, 0, nullptr, 0), 1);
+    KeyRecorder recorder;
+    // Nothing of the panel asked for keys: the host may use them itself.
+    EXPECT_EQ(call(vl::PLUG_EDIT_KEY_DOWN, 0, vl::VST_KEY_LEFT, 0), 0);
+    CVisualOb::focusObject = &recorder;
+    EXPECT_EQ(call(vl::PLUG_EDIT_KEY_DOWN, 'q', 0, vl::VST_MODIFIER_SHIFT), 1);
+    EXPECT_EQ(call(vl::PLUG_EDIT_KEY_UP, 'q', 0, vl::VST_MODIFIER_SHIFT), 1);
+    EXPECT_EQ(call(vl::PLUG_EDIT_KEY_DOWN, 0, vl::VST_KEY_RETURN, vl::VST_MODIFIER_CONTROL), 1);
+    EXPECT_EQ(call(vl::PLUG_EDIT_KEY_DOWN, 0, vl::VST_KEY_F1 + 4, 0), 1);
+    EXPECT_EQ(call(vl::PLUG_EDIT_KEY_DOWN, 0, 999, 0), 0);  // no such key
+    ASSERT_EQ(recorder.downs.size(), 3u);
+    EXPECT_EQ(recorder.downs[0].key, 'Q');
+    EXPECT_NE(recorder.downs[0].flags & vl::ui::vk::kMouseShift, 0);
+    EXPECT_EQ(recorder.downs[1].key, vl::ui::vk::kReturn);
+    EXPECT_NE(recorder.downs[1].flags & vl::ui::vk::kMouseControl, 0);
+    EXPECT_EQ(recorder.downs[2].key, vl::ui::vk::kF1 + 4);
+    ASSERT_EQ(recorder.ups.size(), 1u);
+    EXPECT_EQ(recorder.ups[0].key, 'Q');
+    EXPECT_EQ(recorder.characters, (std::vector<int>{'q', 13}));
+    CVisualOb::focusObject = nullptr;
+    effect->dispatcher(effect, vl::PLUG_CLOSE, 0, 0, nullptr, 0);
+    vl::MessageSink::instance().set_echo(true);
+}
+
+}  // namespace
