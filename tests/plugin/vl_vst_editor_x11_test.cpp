@@ -13,11 +13,8 @@
 #include <vector>
 
 #include "document/container.h"
-#include "document/skin_bitmap.h"
-#include "document/skin_info.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
-#include "platform/archive.h"
 #include "platform/message_sink.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/virtual_keys.h"
@@ -32,6 +29,7 @@
 #include "plugin/project_header.h"
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
+#include "tests/plugin/editor_test_project.h"
 #include "tests/plugin/plugin_test_support.h"
 #include "tests/support/xvfb_server.h"
 
@@ -41,12 +39,6 @@ using namespace plugin_test;
 
 intptr_t quiet_host(vl::AEffect*, int32_t, int32_t, intptr_t, void*, float) {
     return 0;
-}
-
-// Every pixel of the 16 x 16 background differs from its neighbours in each colour, so a
-// swapped channel or a shifted row shows.
-vl::ui::ColourRef background_at(int x, int y) {
-    return vl::ui::rgb(uint8_t(x * 16 + 7), uint8_t(y * 16 + 3), uint8_t(255 - (x + y) * 7));
 }
 
 // Stands where a panel object with the keyboard stands: records what reaches it.
@@ -76,34 +68,7 @@ protected:
         vl::MessageSink::instance().set_echo(true);
     }
     void start() {
-        auto services = make_test_services();
-        const std::unique_ptr<CContainer> root = make_project_root({}, services->Registry());
-        ProjectSettings settings = make_settings();
-        settings.panel_width = kWidth;
-        settings.panel_height = kHeight;
-        settings.skins_stored = 1;
-        StoredSkinList skins;
-        auto skin = std::make_unique<SkinInfo>("default");
-        auto background = std::make_unique<CAnimBitmap>();
-        std::vector<uint32_t> words;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < 16; ++x) {
-                const vl::ui::ColourRef c = background_at(x, y);
-                // r in bits 8-15, g in 16-23, b in 24-31
-                words.push_back(uint32_t(vl::ui::red_of(c)) << 8 |
-                                uint32_t(vl::ui::green_of(c)) << 16 |
-                                uint32_t(vl::ui::blue_of(c)) << 24);
-            }
-        background->SetPicture("background", 16, 16, words, false);
-        background->frame_width = 16;
-        background->frame_height = 16;
-        skin->AddPicture(std::move(background));
-        skins.Add(std::move(skin));
-        vl::Archive ar = vl::Archive::writing();
-        ar.set_context(&services->Registry());
-        ProjectHeader::Write(ar, settings, vl::Archive::kCurrentFileVersion, {}, &skins);
-        ar.write_object(root.get());
-        write_bytes(scratch.Path("Test.dat"), ar.take_bytes());
+        write_bytes(scratch.Path("Test.dat"), gradient_panel_project(kWidth, kHeight));
         VlVstSetup setup;
         setup.services = make_test_services(scratch.path() + "/", scratch.Path("Test.so"));
         setup.builder = std::make_unique<DocumentEngineBuilder>();
@@ -176,7 +141,8 @@ TEST_F(EditorInX11, TheWindowShowsTheHeadlessPanelPixelForPixel) {
         for (int y = 0; y < kHeight; ++y)
             for (int x = 0; x < kWidth; ++x) {
                 ASSERT_EQ(grabbed->colour_at(x, y), expected.colour_at(x, y)) << x << "," << y;
-                ASSERT_EQ(expected.colour_at(x, y), background_at(x % 16, y % 16)) << x << "," << y;
+                ASSERT_EQ(expected.colour_at(x, y), gradient_background_at(x % 16, y % 16))
+                    << x << "," << y;
             }
         dispatch(vl::PLUG_EDIT_CLOSE);
         EXPECT_EQ(editor().presenter(), nullptr);

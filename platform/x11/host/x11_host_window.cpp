@@ -75,6 +75,13 @@ X11HostWindow::~X11HostWindow() {
     XCloseDisplay(display_);
 }
 
+void X11HostWindow::Resize(int width, int height) {
+    width_ = std::clamp(width, 1, 32767);
+    height_ = std::clamp(height, 1, 32767);
+    XResizeWindow(display_, window_, static_cast<unsigned>(width_), static_cast<unsigned>(height_));
+    XSync(display_, False);
+}
+
 void X11HostWindow::MoveTo(int x, int y) {
     if (!has_xtest_)
         return;

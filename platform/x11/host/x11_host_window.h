@@ -29,6 +29,8 @@ public:
     Window window() const { return window_; }
     // As the pointer a plug-in's editor open call takes.
     void* window_pointer() const { return reinterpret_cast<void*>(window_); }
+    // A new size, at the same place.
+    void Resize(int width, int height);
     // True when the server has the test extension (input injection works).
     bool can_inject() const { return has_xtest_; }
 
