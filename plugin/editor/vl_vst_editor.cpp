@@ -5,15 +5,20 @@
 #include <cstring>
 
 #include "document/container.h"
+#include "document/view_kinds.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
+#include "hosting/ctl_vst_plugin.h"
 #include "platform/message_sink.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/virtual_keys.h"
+#include "platform/vst2/aeffect.h"
 #include "platform/vst2/vst_key_codes.h"
+#include "plugin/editor/control_client_vst2.h"
 #include "plugin/editor/editor_driver.h"
+#include "plugin/editor/vst_editor_frame.h"
 #include "plugin/editor/x11_panel_presenter.h"
 #include "plugin/project_load_services.h"
 #include "plugin/shell_container.h"
@@ -106,6 +111,8 @@ bool vl_vst_editor::open(void* parent) {
         close();
         return false;
     }
+    if (open_)
+        plugin_.App().GetDocument()->SetObjectViewHost(this);
     return open_;
 }
 
@@ -124,6 +131,10 @@ bool vl_vst_editor::OpenWindow(void* parent) {
 void vl_vst_editor::close() {
     if (display_ == nullptr)
         return;
+    if (plugin_.App().GetDocument() != nullptr)
+        plugin_.App().GetDocument()->SetObjectViewHost(nullptr);
+    // Hosted editors close first, inside windows that are still there.
+    hosted_editors_.clear();
     view_->Close();
     view_->SetDisplay(nullptr);
     // The window goes after the panel: nothing of the tree is left to reach it.
@@ -141,6 +152,8 @@ void vl_vst_editor::idle() {
     // Input may have closed the editor through the panel.
     if (display_ == nullptr)
         return;
+    DropGoneHostedEditors();
+    // Hosted plug-ins' editors get their idle calls here, from the application's idle list.
     plugin_.IdleStep();
     // The idle step may have closed the editor through a notification.
     if (display_ == nullptr)
@@ -148,6 +161,31 @@ void vl_vst_editor::idle() {
     display_->idle();
     if (presenter_ != nullptr)
         presenter_->Present();
+}
+
+void vl_vst_editor::OpenObjectView(CDocOb& object, int view, const std::string&) {
+    auto* module = dynamic_cast<Ctl_VST_Plugin*>(&object);
+    if (display_ == nullptr || view != VIEW_PANEL || module == nullptr || !module->IsPluginLoaded())
+        return;
+    vl::VST_Wrapper& wrapper = module->Wrapper();
+    if (wrapper.EditorOpen()) {
+        vl::post_message("Can't open VST Panel twice");
+        return;
+    }
+    // The generic parameter page for plug-ins without an editor of their own belongs to the
+    // properties pages, which this editor does not show.
+    if ((wrapper.Flags() & vl::EFFECT_HAS_EDITOR) == 0)
+        return;
+    auto frame = std::make_unique<VstEditorFrame>(wrapper);
+    frame->OpenOn(*display_);
+    if (frame->IsShowing())
+        hosted_editors_.push_back(std::move(frame));
+}
+
+void vl_vst_editor::DropGoneHostedEditors() {
+    std::erase_if(hosted_editors_, [](const std::unique_ptr<VstEditorFrame>& frame) {
+        return !frame->StillShowing();
+    });
 }
 
 bool vl_vst_editor::keyDown(int32_t character, intptr_t key, int32_t modifiers) {

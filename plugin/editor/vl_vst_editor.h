@@ -8,11 +8,15 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/vst2/aeffeditor.h"
+#include "plugin/object_view_host.h"
 
 class CVelostrumViewVST;
 class X11PanelPresenter;
+class VstEditorFrame;
 class CMyView;
 class VlVst;
 
@@ -20,7 +24,7 @@ namespace vl::gui {
 class HeadlessDisplay;
 }
 
-class vl_vst_editor : public vl::AEffEditor {
+class vl_vst_editor : public vl::AEffEditor, public ObjectViewHost {
 public:
     // Larger panels are shown cut to this many pixels a side.
     static constexpr int kLargestSide = 8192;
@@ -35,6 +39,12 @@ public:
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     bool keyDown(int32_t character, intptr_t key, int32_t modifiers) override;
     bool keyUp(int32_t character, intptr_t key, int32_t modifiers) override;
+    // A hosted plug-in's panel view opens its editor in a frame over the panel (while the
+    // editor is open; headless nothing can show it).
+    void OpenObjectView(CDocOb& object, int view, const std::string& title) override;
+    const std::vector<std::unique_ptr<VstEditorFrame>>& HostedEditors() const {
+        return hosted_editors_;
+    }
 
     bool is_view_open() const;
     CVelostrumViewVST& view() { return *view_; }
@@ -55,11 +65,14 @@ private:
     // The window inside the host's; false when the host's window cannot hold one.
     bool OpenWindow(void* parent);
     bool HostKey(bool down, int32_t character, intptr_t key, int32_t modifiers);
+    // Frames whose plug-in went or closed its editor are dropped without calling it.
+    void DropGoneHostedEditors();
 
     VlVst& plugin_;
     std::unique_ptr<CVelostrumViewVST> view_;
     std::unique_ptr<vl::gui::HeadlessDisplay> display_;
     std::unique_ptr<X11PanelPresenter> presenter_;
+    std::vector<std::unique_ptr<VstEditorFrame>> hosted_editors_;
     bool shared_memory_allowed_ = true;
     int panel_width_ = 0;
     int panel_height_ = 0;

@@ -4,17 +4,23 @@
 // bad host window is refused without harm.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "document/container.h"
+#include "document/module_registry.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
+#include "hosting/ctl_vst_plugin.h"
 #include "platform/message_sink.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/virtual_keys.h"
@@ -22,9 +28,12 @@
 #include "platform/vst2/opcodes.h"
 #include "platform/vst2/vst_key_codes.h"
 #include "platform/x11/host/x11_host_window.h"
+#include "platform/x11/x11_error_trap.h"
 #include "plugin/document_engine_builder.h"
+#include "plugin/editor/control_client_vst2.h"
 #include "plugin/editor/editor_driver.h"
 #include "plugin/editor/vl_vst_editor.h"
+#include "plugin/editor/vst_editor_frame.h"
 #include "plugin/editor/x11_panel_presenter.h"
 #include "plugin/project_header.h"
 #include "plugin/shell_container.h"
@@ -39,6 +48,60 @@ using namespace plugin_test;
 
 intptr_t quiet_host(vl::AEffect*, int32_t, int32_t, intptr_t, void*, float) {
     return 0;
+}
+
+// A hosted plug-in with an editor of 50 x 30 that records what its host asks of the editor.
+struct EditorRecorder {
+    intptr_t window = 0;
+    int opens = 0;
+    int idles = 0;
+    int closes = 0;
+    std::function<void()> on_close;
+    vl::ERect rect{0, 0, 30, 50};
+    vl::AEffect effect{};
+};
+EditorRecorder recorder_plugin;
+
+intptr_t recorder_dispatch(vl::AEffect*, int32_t opcode, int32_t, intptr_t, void* ptr, float) {
+    EditorRecorder& r = recorder_plugin;
+    switch (opcode) {
+        case vl::PLUG_EDIT_GET_RECT:
+            *static_cast<vl::ERect**>(ptr) = &r.rect;
+            return 1;
+        case vl::PLUG_EDIT_OPEN:
+            r.window = reinterpret_cast<intptr_t>(ptr);
+            ++r.opens;
+            return 1;
+        case vl::PLUG_EDIT_IDLE:
+            ++r.idles;
+            return 0;
+        case vl::PLUG_EDIT_CLOSE:
+            ++r.closes;
+            if (r.on_close)
+                r.on_close();
+            return 0;
+        default:
+            return 0;
+    }
+}
+
+void recorder_process(vl::AEffect*, float**, float** outputs, int32_t frames) {
+    for (int c = 0; c < 2; ++c)
+        std::fill(outputs[c], outputs[c] + frames, 0.f);
+}
+
+vl::AEffect* recorder_entry(vl::HostCallback) {
+    recorder_plugin = EditorRecorder{};
+    vl::AEffect& e = recorder_plugin.effect;
+    e.magic = vl::kEffectMagic;
+    e.dispatcher = &recorder_dispatch;
+    e.numPrograms = 1;
+    e.numInputs = 2;
+    e.numOutputs = 2;
+    e.flags = vl::EFFECT_HAS_EDITOR | vl::EFFECT_CAN_REPLACE;
+    e.uniqueID = 0x52656364;
+    e.processReplacing = &recorder_process;
+    return &e;
 }
 
 // Stands where a panel object with the keyboard stands: records what reaches it.
@@ -67,8 +130,8 @@ protected:
         host.reset();
         vl::MessageSink::instance().set_echo(true);
     }
-    void start() {
-        write_bytes(scratch.Path("Test.dat"), gradient_panel_project(kWidth, kHeight));
+    void start(int width = kWidth, int height = kHeight) {
+        write_bytes(scratch.Path("Test.dat"), gradient_panel_project(width, height));
         VlVstSetup setup;
         setup.services = make_test_services(scratch.path() + "/", scratch.Path("Test.so"));
         setup.builder = std::make_unique<DocumentEngineBuilder>();
@@ -79,11 +142,36 @@ protected:
         plugin = static_cast<VlVst*>(made);
         effect = made->getAeffect();
     }
-    void open_host_window() {
+    void open_host_window(int width = kWidth, int height = kHeight) {
         std::string error;
-        host = vl::x11::X11HostWindow::Open(test_x11::XvfbServer::instance().name(), kWidth,
-                                            kHeight, error);
+        host = vl::x11::X11HostWindow::Open(test_x11::XvfbServer::instance().name(), width, height,
+                                            error);
         ASSERT_NE(host, nullptr) << error;
+    }
+    // A "VST Plugin" module in the shown container; its library is loaded by the caller.
+    Ctl_VST_Plugin* add_vst_module() {
+        if (module_services == nullptr)
+            module_services = make_test_services();
+        std::unique_ptr<CDocOb> object =
+            module_services->Registry().CreateEditorObject("VST Plugin");
+        auto* module = dynamic_cast<Ctl_VST_Plugin*>(object.get());
+        if (module == nullptr)
+            return nullptr;
+        top()->AddChild(std::move(object));
+        return module;
+    }
+    std::vector<Window> children_of(Window window) {
+        Window root = 0, parent = 0;
+        Window* list = nullptr;
+        unsigned count = 0;
+        std::vector<Window> children;
+        vl::x11::X11ErrorTrap trap(host->display());
+        if (XQueryTree(host->display(), window, &root, &parent, &list, &count) != 0 &&
+            list != nullptr)
+            children.assign(list, list + count);
+        if (list != nullptr)
+            XFree(list);
+        return children;
     }
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.f) {
@@ -113,6 +201,8 @@ protected:
         return picture ? std::move(*picture) : vl::ui::PixelSurface();
     }
 
+    // Holds the module types of the modules the tests add; outlives the plug-in.
+    std::unique_ptr<DocumentProjectServices> module_services;
     Scratch scratch;
     VlVst* plugin = nullptr;
     vl::AEffect* effect = nullptr;
@@ -156,15 +246,7 @@ TEST_F(EditorInX11, ClosingLeavesNoWindowInTheHostsWindow) {
     REQUIRE_XVFB();
     start();
     open_host_window();
-    auto children = [&] {
-        Window root = 0, parent = 0;
-        Window* list = nullptr;
-        unsigned count = 0;
-        XQueryTree(host->display(), host->window(), &root, &parent, &list, &count);
-        if (list != nullptr)
-            XFree(list);
-        return count;
-    };
+    auto children = [&] { return children_of(host->window()).size(); };
     for (int i = 0; i < 3; ++i) {
         ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
         host->Sync();
@@ -259,6 +341,129 @@ TEST_F(EditorInX11, AHostThatDestroysItsWindowFirstCanStillCloseTheEditor) {
     EXPECT_FALSE(editor().presenter()->window().alive());
     dispatch(vl::PLUG_EDIT_CLOSE);
     EXPECT_FALSE(editor().is_view_open());
+}
+
+TEST_F(EditorInX11, AHostedPluginsEditorOpensInAChildWindowIsIdledAndClosesWithThePanel) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    Ctl_VST_Plugin* module = add_vst_module();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->LoadEntry(&recorder_entry, "recorder.so"));
+    module->OpenPanelView();  // "Panel Edit..."
+    ASSERT_EQ(editor().HostedEditors().size(), 1u);
+    ASSERT_EQ(recorder_plugin.opens, 1);
+    // The plug-in's window is a window of the server inside ours, sized from its rectangle.
+    const std::vector<Window> ours = children_of(host->window());
+    ASSERT_EQ(ours.size(), 1u);
+    EXPECT_EQ(children_of(ours[0]), std::vector<Window>{Window(recorder_plugin.window)});
+    Window root = 0;
+    int x = -1, y = -1;
+    unsigned width = 0, height = 0, border = 0, depth = 0;
+    ASSERT_NE(XGetGeometry(host->display(), Window(recorder_plugin.window), &root, &x, &y, &width,
+                           &height, &border, &depth),
+              0);
+    EXPECT_EQ(x, 0);
+    EXPECT_EQ(y, 0);
+    EXPECT_EQ(width, 50u);
+    EXPECT_EQ(height, 30u);
+    // Our idle calls give its editor idle calls.
+    for (int i = 0; i < 3; ++i)
+        dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_GE(recorder_plugin.idles, 3);
+    module->OpenPanelView();
+    EXPECT_EQ(vl::MessageSink::instance().last(), "Can't open VST Panel twice");
+    EXPECT_EQ(recorder_plugin.opens, 1);
+    // Closing our editor closes the plug-in's first, while its window is still there.
+    bool window_there_at_close = false;
+    recorder_plugin.on_close = [&] { window_there_at_close = children_of(ours[0]).size() == 1; };
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_EQ(recorder_plugin.closes, 1);
+    EXPECT_TRUE(window_there_at_close);
+    EXPECT_TRUE(editor().HostedEditors().empty());
+    host->Sync();
+    EXPECT_TRUE(children_of(host->window()).empty());
+    recorder_plugin.on_close = nullptr;
+}
+
+TEST_F(EditorInX11, AHostedPluginRemovedWhileItsEditorShowsIsNotCalledAgain) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    Ctl_VST_Plugin* module = add_vst_module();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->LoadEntry(&recorder_entry, "recorder.so"));
+    module->OpenPanelView();
+    ASSERT_EQ(editor().HostedEditors().size(), 1u);
+    top()->RemoveChild(module);
+    delete module;  // unloading closes its editor
+    EXPECT_EQ(recorder_plugin.closes, 1);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_TRUE(editor().HostedEditors().empty());
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_EQ(recorder_plugin.closes, 1);
+    host->Sync();
+    EXPECT_TRUE(children_of(host->window()).empty());
+}
+
+TEST_F(EditorInX11, AHeadlessEditorOpensNoHostedEditor) {
+    start();
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    Ctl_VST_Plugin* module = add_vst_module();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->LoadEntry(&recorder_entry, "recorder.so"));
+    module->OpenPanelView();
+    EXPECT_TRUE(editor().HostedEditors().empty());
+    EXPECT_EQ(recorder_plugin.opens, 0);
+    // The page's size is the plug-in's rectangle, 20 x 20 when it gives none.
+    CControlClient_vst2 client(&module->Wrapper());
+    EXPECT_EQ(client.GetPreferredSize(), (vl::ui::Size{50, 30}));
+    recorder_plugin.rect = {0, 0, 0, 0};
+    EXPECT_EQ(client.GetPreferredSize(), (vl::ui::Size{20, 20}));
+}
+
+TEST_F(EditorInX11, ADebianPluginsEditorShowsInsideThePanel) {
+    REQUIRE_XVFB();
+    constexpr const char* kPath = "/usr/lib/vst/3BandEQ-vst.so";
+    ASSERT_TRUE(std::filesystem::exists(kPath)) << "dpf-plugins-vst is not installed";
+    start(400, 400);
+    open_host_window(400, 400);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    Ctl_VST_Plugin* module = add_vst_module();
+    ASSERT_NE(module, nullptr);
+    ASSERT_TRUE(module->LoadDll(kPath));
+    module->OpenPanelView();
+    ASSERT_EQ(editor().HostedEditors().size(), 1u);
+    const vl::ui::Size size = editor().HostedEditors()[0]->Client()->GetPreferredSize();
+    EXPECT_GT(size.width, 100);
+    EXPECT_GT(size.height, 100);
+    for (int i = 0; i < 20; ++i) {
+        host->Sync();
+        dispatch(vl::PLUG_EDIT_IDLE);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    host->Sync();
+    const std::optional<vl::ui::PixelSurface> grabbed = host->Grab();
+    ASSERT_TRUE(grabbed.has_value());
+    // Inside the plug-in's rectangle its face (dark, many colours), outside it our panel.
+    std::set<vl::ui::ColourRef> colours;
+    int dark = 0;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
+            const vl::ui::ColourRef c = grabbed->colour_at(x, y);
+            colours.insert(c);
+            dark += (vl::ui::red_of(c) + vl::ui::green_of(c) + vl::ui::blue_of(c)) / 3 < 64;
+        }
+    EXPECT_GT(colours.size(), 200u);
+    EXPECT_GT(dark, size.width * size.height / 2);
+    for (int y = size.height; y < 400; y += 7)
+        for (int x = size.width; x < 400; x += 7)
+            ASSERT_EQ(grabbed->colour_at(x, y), gradient_background_at(x % 16, y % 16))
+                << x << "," << y;
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_FALSE(module->Wrapper().EditorOpen());
 }
 
 // Hosts that keep the keyboard pass keys through the editor's key calls.
