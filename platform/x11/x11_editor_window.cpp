@@ -50,15 +50,6 @@ bool native_is_lsb_first() {
     return first == 1;
 }
 
-ui::Rect united(const ui::Rect& a, const ui::Rect& b) {
-    if (a.empty())
-        return b;
-    if (b.empty())
-        return a;
-    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
-            std::max(a.bottom, b.bottom)};
-}
-
 }  // namespace
 
 std::unique_ptr<X11EditorWindow> X11EditorWindow::Open(unsigned long parent, int width, int height,
@@ -272,9 +263,9 @@ void X11EditorWindow::TranslateKey(XKeyEvent& event, bool press) {
 void X11EditorWindow::Translate(XEvent& event, ui::Rect& exposed) {
     switch (event.type) {
         case Expose:
-            exposed = united(
-                exposed, {event.xexpose.x, event.xexpose.y, event.xexpose.x + event.xexpose.width,
-                          event.xexpose.y + event.xexpose.height});
+            exposed = exposed.united({event.xexpose.x, event.xexpose.y,
+                                      event.xexpose.x + event.xexpose.width,
+                                      event.xexpose.y + event.xexpose.height});
             return;
         case ButtonPress:
         case ButtonRelease: {

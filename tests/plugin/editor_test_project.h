@@ -13,7 +13,11 @@
 #include "document/skin_info.h"
 #include "platform/archive.h"
 #include "platform/ui/colour.h"
+#include "platform/vst2/aeffect.h"
+#include "plugin/document_engine_builder.h"
+#include "plugin/editor/vl_vst_editor.h"
 #include "plugin/project_header.h"
+#include "plugin/vl_vst.h"
 #include "tests/plugin/plugin_test_support.h"
 
 namespace plugin_test {
@@ -51,6 +55,21 @@ inline std::vector<uint8_t> gradient_panel_project(int width, int height) {
     ProjectHeader::Write(ar, settings, vl::Archive::kCurrentFileVersion, {}, &skins);
     ar.write_object(root.get());
     return ar.take_bytes();
+}
+
+inline intptr_t quiet_editor_host(vl::AEffect*, int32_t, int32_t, intptr_t, void*, float) {
+    return 0;
+}
+
+// The plug-in with its editor, as a host gets it, reading its project from NAME.dat in the
+// scratch folder; closed with its own close call.
+inline vl::AudioEffect* make_plugin_with_editor(const Scratch& scratch, const std::string& name) {
+    VlVstSetup setup;
+    setup.services = make_test_services(scratch.path() + "/", scratch.Path(name + ".so"));
+    setup.builder = std::make_unique<DocumentEngineBuilder>();
+    setup.module_path = scratch.Path(name + ".so");
+    setup.make_editor = make_vl_vst_editor;
+    return make_vl_vst(&quiet_editor_host, std::move(setup));
 }
 
 }  // namespace plugin_test

@@ -46,10 +46,6 @@ namespace {
 
 using namespace plugin_test;
 
-intptr_t quiet_host(vl::AEffect*, int32_t, int32_t, intptr_t, void*, float) {
-    return 0;
-}
-
 // A hosted plug-in with an editor of 50 x 30 that records what its host asks of the editor.
 struct EditorRecorder {
     intptr_t window = 0;
@@ -132,12 +128,7 @@ protected:
     }
     void start(int width = kWidth, int height = kHeight) {
         write_bytes(scratch.Path("Test.dat"), gradient_panel_project(width, height));
-        VlVstSetup setup;
-        setup.services = make_test_services(scratch.path() + "/", scratch.Path("Test.so"));
-        setup.builder = std::make_unique<DocumentEngineBuilder>();
-        setup.module_path = scratch.Path("Test.so");
-        setup.make_editor = make_vl_vst_editor;
-        vl::AudioEffect* made = make_vl_vst(&quiet_host, std::move(setup));
+        vl::AudioEffect* made = make_plugin_with_editor(scratch, "Test");
         ASSERT_NE(made, nullptr);
         plugin = static_cast<VlVst*>(made);
         effect = made->getAeffect();
@@ -158,6 +149,19 @@ protected:
         if (module == nullptr)
             return nullptr;
         top()->AddChild(std::move(object));
+        return module;
+    }
+    // The editor open in the host's window with the recording plug-in's module added and its
+    // panel view asked for.
+    Ctl_VST_Plugin* open_recorder_editor() {
+        start();
+        open_host_window();
+        EXPECT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+        Ctl_VST_Plugin* module = add_vst_module();
+        EXPECT_NE(module, nullptr);
+        if (module == nullptr || !module->LoadEntry(&recorder_entry, "recorder.so"))
+            return nullptr;
+        module->OpenPanelView();  // "Panel Edit..."
         return module;
     }
     std::vector<Window> children_of(Window window) {
@@ -345,13 +349,8 @@ TEST_F(EditorInX11, AHostThatDestroysItsWindowFirstCanStillCloseTheEditor) {
 
 TEST_F(EditorInX11, AHostedPluginsEditorOpensInAChildWindowIsIdledAndClosesWithThePanel) {
     REQUIRE_XVFB();
-    start();
-    open_host_window();
-    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
-    Ctl_VST_Plugin* module = add_vst_module();
+    Ctl_VST_Plugin* module = open_recorder_editor();
     ASSERT_NE(module, nullptr);
-    ASSERT_TRUE(module->LoadEntry(&recorder_entry, "recorder.so"));
-    module->OpenPanelView();  // "Panel Edit..."
     ASSERT_EQ(editor().HostedEditors().size(), 1u);
     ASSERT_EQ(recorder_plugin.opens, 1);
     // The plug-in's window is a window of the server inside ours, sized from its rectangle.
@@ -389,13 +388,8 @@ TEST_F(EditorInX11, AHostedPluginsEditorOpensInAChildWindowIsIdledAndClosesWithT
 
 TEST_F(EditorInX11, AHostedPluginRemovedWhileItsEditorShowsIsNotCalledAgain) {
     REQUIRE_XVFB();
-    start();
-    open_host_window();
-    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
-    Ctl_VST_Plugin* module = add_vst_module();
+    Ctl_VST_Plugin* module = open_recorder_editor();
     ASSERT_NE(module, nullptr);
-    ASSERT_TRUE(module->LoadEntry(&recorder_entry, "recorder.so"));
-    module->OpenPanelView();
     ASSERT_EQ(editor().HostedEditors().size(), 1u);
     top()->RemoveChild(module);
     delete module;  // unloading closes its editor
@@ -467,28 +461,13 @@ TEST_F(EditorInX11, ADebianPluginsEditorShowsInsideThePanel) {
 }
 
 // Hosts that keep the keyboard pass keys through the editor's key calls.
-TEST(EditorHostKeys, TheHostsKeyCallsReachThePanelAsVirtualKeys) {
-    vl::MessageSink::instance().set_echo(false);
-    Scratch scratch;
-    auto services = make_test_services();
-    const std::unique_ptr<CContainer> root = make_project_root({}, services->Registry());
-    ProjectSettings settings = make_settings();
-    settings.panel_width = 32;
-    settings.panel_height = 32;
-    write_bytes(scratch.Path("Test.dat"), project_bytes(settings, *root, services->Registry()));
-    VlVstSetup setup;
-    setup.services = make_test_services(scratch.path() + "/", scratch.Path("Test.so"));
-    setup.builder = std::make_unique<DocumentEngineBuilder>();
-    setup.module_path = scratch.Path("Test.so");
-    setup.make_editor = make_vl_vst_editor;
-    vl::AudioEffect* made = make_vl_vst(&quiet_host, std::move(setup));
-    ASSERT_NE(made, nullptr);
-    vl::AEffect* effect = made->getAeffect();
+TEST_F(EditorInX11, TheHostsKeyCallsReachThePanelAsVirtualKeys) {
+    start();
     auto call = [&](int32_t opcode, int32_t index, intptr_t value, float opt) {
         return effect->dispatcher(effect, opcode, index, value, nullptr, opt);
     };
     EXPECT_EQ(call(vl::PLUG_EDIT_KEY_DOWN, 'a', 0, 0), 0);  // closed
-    ASSERT_EQ(effect->dispatcher(effect, vl::PLUG_EDIT_OPEN, 0, 0, nullptr, 0), 1);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     KeyRecorder recorder;
     // Nothing of the panel asked for keys: the host may use them itself.
     EXPECT_EQ(call(vl::PLUG_EDIT_KEY_DOWN, 0, vl::VST_KEY_LEFT, 0), 0);
@@ -508,8 +487,6 @@ TEST(EditorHostKeys, TheHostsKeyCallsReachThePanelAsVirtualKeys) {
     EXPECT_EQ(recorder.ups[0].key, 'Q');
     EXPECT_EQ(recorder.characters, (std::vector<int>{'q', 13}));
     CVisualOb::focusObject = nullptr;
-    effect->dispatcher(effect, vl::PLUG_CLOSE, 0, 0, nullptr, 0);
-    vl::MessageSink::instance().set_echo(true);
 }
 
 }  // namespace

@@ -29,23 +29,14 @@ namespace fs = std::filesystem;
 
 constexpr const char* kDebianPlugin = "/usr/lib/vst/3BandEQ-vst.so";
 
-intptr_t quiet_host(vl::AEffect*, int32_t, int32_t, intptr_t, void*, float) {
-    return 0;
-}
-
 std::string vlhost_with_display() {
     return "DISPLAY=" + test_x11::XvfbServer::instance().name() + " " + built("tools/vlhost");
 }
 
 // The panel the editor draws with no window behind it, from the project file.
 vl::ui::PixelSurface headless_panel(const Scratch& scratch, const std::string& project) {
-    VlVstSetup setup;
-    setup.services = make_test_services(scratch.path() + "/", scratch.Path("Headless.so"));
-    setup.builder = std::make_unique<DocumentEngineBuilder>();
-    setup.module_path = scratch.Path("Headless.so");
-    setup.make_editor = make_vl_vst_editor;
     fs::copy_file(project, scratch.Path("Headless.dat"));
-    vl::AudioEffect* made = make_vl_vst(&quiet_host, std::move(setup));
+    vl::AudioEffect* made = make_plugin_with_editor(scratch, "Headless");
     EXPECT_NE(made, nullptr);
     if (made == nullptr)
         return {};

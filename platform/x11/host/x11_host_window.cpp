@@ -93,20 +93,20 @@ void X11HostWindow::MoveTo(int x, int y) {
     XFlush(display_);
 }
 
-void X11HostWindow::Press(int x, int y, int button) {
+void X11HostWindow::Button(int x, int y, int button, bool down) {
     if (!has_xtest_)
         return;
     MoveTo(x, y);
-    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), True, CurrentTime);
+    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), down ? True : False, CurrentTime);
     XFlush(display_);
 }
 
+void X11HostWindow::Press(int x, int y, int button) {
+    Button(x, y, button, true);
+}
+
 void X11HostWindow::Release(int x, int y, int button) {
-    if (!has_xtest_)
-        return;
-    MoveTo(x, y);
-    XTestFakeButtonEvent(display_, static_cast<unsigned>(button), False, CurrentTime);
-    XFlush(display_);
+    Button(x, y, button, false);
 }
 
 void X11HostWindow::Click(int x, int y, int button) {

@@ -51,6 +51,7 @@ public:
 private:
     X11HostWindow() = default;
     bool Key(const std::string& keysym_name, bool down);
+    void Button(int x, int y, int button, bool down);
 
     Display* display_ = nullptr;
     Window window_ = 0;
