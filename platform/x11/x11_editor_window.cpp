@@ -337,6 +337,11 @@ const std::vector<X11InputEvent>& X11EditorWindow::Pump(const ui::PixelSurface& 
     while (!gone_ && XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
+        // A changed keyboard layout belongs to no window; the key symbols follow it.
+        if (event.type == MappingNotify) {
+            XRefreshKeyboardMapping(&event.xmapping);
+            continue;
+        }
         if (event.xany.window != window_)
             continue;  // the children's events are their owners'
         Translate(event, exposed);

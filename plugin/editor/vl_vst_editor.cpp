@@ -111,7 +111,7 @@ bool vl_vst_editor::open(void* parent) {
         close();
         return false;
     }
-    if (open_)
+    if (open_ && plugin_.App().GetDocument() != nullptr)
         plugin_.App().GetDocument()->SetObjectViewHost(this);
     return open_;
 }

@@ -2,6 +2,7 @@
 // shows the panel exactly as the headless surface holds it (with shared memory and without),
 // clicks and keys given to the server reach the panel, the host's key calls reach it too, and a
 // bad host window is refused without harm.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -422,6 +423,9 @@ TEST_F(EditorInX11, ADebianPluginsEditorShowsInsideThePanel) {
     REQUIRE_XVFB();
     constexpr const char* kPath = "/usr/lib/vst/3BandEQ-vst.so";
     ASSERT_TRUE(std::filesystem::exists(kPath)) << "dpf-plugins-vst is not installed";
+    // The software GL driver its editor draws with stays loaded, as in a host that draws with GL
+    // itself: unloaded with the plug-in, what it keeps would be reported as leaks of unknown code.
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
     start(400, 400);
     open_host_window(400, 400);
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);

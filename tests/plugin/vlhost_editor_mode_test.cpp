@@ -94,8 +94,11 @@ TEST(VlhostEditorMode, ADebianPluginsEditorOpensSizedFromItsRectangleAndTakesACl
     Scratch scratch;
     const std::string png = scratch.Path("eq.png");
     std::string output;
-    // A click on the "Low" slider's track above its handle moves the slider there.
-    ASSERT_EQ(run_program(vlhost_with_display() + " " + kDebianPlugin +
+    // A click on the "Low" slider's track above its handle moves the slider there. The GL driver
+    // that the plug-in's editor loads is unloaded with it, and what it keeps is then reported as
+    // leaks of unknown code by a sanitizer build: leaks are not looked for in this run.
+    ASSERT_EQ(run_program("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 " + vlhost_with_display() +
+                              " " + kDebianPlugin +
                               " --editor --list-params --idle 10 --click 78,75 --grab " + png,
                           &output),
               0)
