@@ -134,11 +134,28 @@ protected:
         plugin = static_cast<VlVst*>(made);
         effect = made->getAeffect();
     }
-    void open_host_window(int width = kWidth, int height = kHeight) {
+    void open_host_window(int width = kWidth, int height = kHeight,
+                          test_x11::XvfbServer& server = test_x11::XvfbServer::instance()) {
         std::string error;
-        host = vl::x11::X11HostWindow::Open(test_x11::XvfbServer::instance().name(), width, height,
-                                            error);
+        host = vl::x11::X11HostWindow::Open(server.name(), width, height, error);
         ASSERT_NE(host, nullptr) << error;
+    }
+    // The editor's window against the headless surface, pixel for pixel.
+    void expect_window_shows_headless_panel() {
+        for (int i = 0; i < 5; ++i)
+            dispatch(vl::PLUG_EDIT_IDLE);
+        host->Sync();
+        const std::optional<vl::ui::PixelSurface> grabbed = host->Grab();
+        ASSERT_TRUE(grabbed.has_value());
+        const vl::ui::PixelSurface expected = headless_picture();
+        ASSERT_EQ(expected.width(), kWidth);
+        ASSERT_EQ(expected.height(), kHeight);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                ASSERT_EQ(grabbed->colour_at(x, y), expected.colour_at(x, y)) << x << "," << y;
+                ASSERT_EQ(expected.colour_at(x, y), gradient_background_at(x % 16, y % 16))
+                    << x << "," << y;
+            }
     }
     // A "VST Plugin" module in the shown container; its library is loaded by the caller.
     Ctl_VST_Plugin* add_vst_module() {
@@ -225,26 +242,25 @@ TEST_F(EditorInX11, TheWindowShowsTheHeadlessPanelPixelForPixel) {
         ASSERT_NE(editor().presenter(), nullptr);
         // The tests' server is local: shared memory works when it is allowed.
         EXPECT_EQ(editor().presenter()->window().uses_shared_memory(), shared_memory);
-        for (int i = 0; i < 5; ++i)
-            dispatch(vl::PLUG_EDIT_IDLE);
-        host->Sync();
-        const std::optional<vl::ui::PixelSurface> grabbed = host->Grab();
-        ASSERT_TRUE(grabbed.has_value());
-        const vl::ui::PixelSurface expected = headless_picture();
-        ASSERT_EQ(expected.width(), kWidth);
-        ASSERT_EQ(expected.height(), kHeight);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                ASSERT_EQ(grabbed->colour_at(x, y), expected.colour_at(x, y)) << x << "," << y;
-                ASSERT_EQ(expected.colour_at(x, y), gradient_background_at(x % 16, y % 16))
-                    << x << "," << y;
-            }
+        expect_window_shows_headless_panel();
         dispatch(vl::PLUG_EDIT_CLOSE);
         EXPECT_EQ(editor().presenter(), nullptr);
         dispatch(vl::PLUG_CLOSE);
         effect = nullptr;
         host.reset();
     }
+}
+
+TEST_F(EditorInX11, AServerWithoutSharedMemoryGetsThePixelsOverTheConnection) {
+    test_x11::XvfbServer& server = test_x11::XvfbServer::without_shared_memory();
+    if (!server.running())
+        GTEST_SKIP() << "no X server for this test: " << server.reason();
+    ::setenv("DISPLAY", server.name().c_str(), 1);
+    start();
+    open_host_window(kWidth, kHeight, server);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    EXPECT_FALSE(editor().presenter()->window().uses_shared_memory());
+    expect_window_shows_headless_panel();
 }
 
 TEST_F(EditorInX11, ClosingLeavesNoWindowInTheHostsWindow) {

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -23,7 +24,12 @@ class XvfbServer {
 public:
     // The shared server; its name() is empty when none could be started (reason()).
     static XvfbServer& instance() {
-        static XvfbServer server;
+        static XvfbServer server(false);
+        return server;
+    }
+    // A second server that lacks the shared-memory extension, as a remote display does.
+    static XvfbServer& without_shared_memory() {
+        static XvfbServer server(true);
         return server;
     }
     const std::string& name() const { return name_; }
@@ -39,9 +45,9 @@ public:
     }
 
 private:
-    XvfbServer() { Start(); }
+    explicit XvfbServer(bool without_shared_memory) { Start(without_shared_memory); }
 
-    void Start() {
+    void Start(bool without_shared_memory) {
         int fds[2];
         if (::pipe(fds) != 0) {
             reason_ = "no pipe for Xvfb";
@@ -49,15 +55,21 @@ private:
         }
         // The server writes the display number it took to the pipe once it accepts clients.
         const std::string fd_text = std::to_string(fds[1]);
-        const char* argv[] = {"Xvfb",         "-displayfd", fd_text.c_str(), "-screen",  "0",
-                              "1280x1024x24", "-nolisten",  "tcp",           "-noreset", nullptr};
+        std::vector<const char*> argv = {"Xvfb",      "-displayfd", fd_text.c_str(),
+                                         "-screen",   "0",          "1280x1024x24",
+                                         "-nolisten", "tcp",        "-noreset"};
+        if (without_shared_memory) {
+            argv.push_back("-extension");
+            argv.push_back("MIT-SHM");
+        }
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
         posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         const int spawned = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr,
-                                           const_cast<char* const*>(argv), environ);
+                                           const_cast<char* const*>(argv.data()), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (spawned != 0) {
