@@ -108,11 +108,13 @@ struct KeyRecorder : CVisualOb {
     void OnKeyDown(int key, int, int flags) override { downs.push_back({key, flags}); }
     void OnKeyUp(int key, int, int flags) override { ups.push_back({key, flags}); }
     void OnChar(int code, int, int) override { characters.push_back(code); }
+    void OnMouseWheel(int, int delta, int, int) override { wheel.push_back(delta); }
     struct Key {
         int key, flags;
     };
     std::vector<Key> downs, ups;
     std::vector<int> characters;
+    std::vector<int> wheel;
 };
 
 class EditorInX11 : public ::testing::Test {
@@ -251,6 +253,24 @@ TEST_F(EditorInX11, TheWindowShowsTheHeadlessPanelPixelForPixel) {
     }
 }
 
+// Hidden and shown again, the window has lost its pixels: the server says so and the window
+// shows the surface again, though nothing of the panel was painted anew.
+TEST_F(EditorInX11, WhatTheServerLostIsShownAgain) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    expect_window_shows_headless_panel();
+    XUnmapWindow(host->display(), host->window());
+    host->Sync();
+    XMapWindow(host->display(), host->window());
+    host->Sync();
+    const std::optional<vl::ui::PixelSurface> lost = host->Grab();
+    ASSERT_TRUE(lost.has_value());
+    EXPECT_NE(lost->colour_at(1, 1), gradient_background_at(1, 1));
+    expect_window_shows_headless_panel();
+}
+
 TEST_F(EditorInX11, AServerWithoutSharedMemoryGetsThePixelsOverTheConnection) {
     test_x11::XvfbServer& server = test_x11::XvfbServer::without_shared_memory();
     if (!server.running())
@@ -295,6 +315,22 @@ TEST_F(EditorInX11, AClickInTheWindowReachesThePanel) {
     // A right click opens the panel's menu.
     host->Click(20, 20, 3);
     EXPECT_TRUE(idle_until([&] { return editor().view().Menu().has_value(); }));
+}
+
+TEST_F(EditorInX11, TheWheelInTheWindowReachesThePanelANotchAt120) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    ASSERT_TRUE(host->can_inject());
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    KeyRecorder recorder;
+    CVisualOb::captureOwner = &recorder;  // where the wheel goes in the middle of a drag
+    host->Click(30, 20, 4);               // away from the user
+    host->Click(30, 20, 5);
+    host->Click(30, 20, 5);
+    EXPECT_TRUE(idle_until([&] { return recorder.wheel.size() == 3; }));
+    EXPECT_EQ(recorder.wheel, (std::vector<int>{120, -120, -120}));
+    CVisualOb::captureOwner = nullptr;
 }
 
 TEST_F(EditorInX11, KeysInTheWindowReachTheFocusedObjectWithRepeatsMarked) {
