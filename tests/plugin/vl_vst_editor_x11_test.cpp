@@ -489,23 +489,29 @@ TEST_F(EditorInX11, ADebianPluginsEditorShowsInsideThePanel) {
     const vl::ui::Size size = editor().HostedEditors()[0]->Client()->GetPreferredSize();
     EXPECT_GT(size.width, 100);
     EXPECT_GT(size.height, 100);
-    for (int i = 0; i < 20; ++i) {
-        host->Sync();
-        dispatch(vl::PLUG_EDIT_IDLE);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    host->Sync();
-    const std::optional<vl::ui::PixelSurface> grabbed = host->Grab();
-    ASSERT_TRUE(grabbed.has_value());
-    // Inside the plug-in's rectangle its face (dark, many colours), outside it our panel.
+    // Idle calls until the plug-in has drawn its face (dark, many colours) in its rectangle; a
+    // loaded machine may take a while.
+    std::optional<vl::ui::PixelSurface> grabbed;
     std::set<vl::ui::ColourRef> colours;
     int dark = 0;
-    for (int y = 0; y < size.height; ++y)
-        for (int x = 0; x < size.width; ++x) {
-            const vl::ui::ColourRef c = grabbed->colour_at(x, y);
-            colours.insert(c);
-            dark += (vl::ui::red_of(c) + vl::ui::green_of(c) + vl::ui::blue_of(c)) / 3 < 64;
+    for (int round = 0; round < 100 && colours.size() <= 200; ++round) {
+        for (int i = 0; i < 5; ++i) {
+            host->Sync();
+            dispatch(vl::PLUG_EDIT_IDLE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+        host->Sync();
+        grabbed = host->Grab();
+        ASSERT_TRUE(grabbed.has_value());
+        colours.clear();
+        dark = 0;
+        for (int y = 0; y < size.height; ++y)
+            for (int x = 0; x < size.width; ++x) {
+                const vl::ui::ColourRef c = grabbed->colour_at(x, y);
+                colours.insert(c);
+                dark += (vl::ui::red_of(c) + vl::ui::green_of(c) + vl::ui::blue_of(c)) / 3 < 64;
+            }
+    }
     EXPECT_GT(colours.size(), 200u);
     EXPECT_GT(dark, size.width * size.height / 2);
     for (int y = size.height; y < 400; y += 7)

@@ -99,7 +99,7 @@ TEST(VlhostEditorMode, ADebianPluginsEditorOpensSizedFromItsRectangleAndTakesACl
     // leaks of unknown code by a sanitizer build: leaks are not looked for in this run.
     ASSERT_EQ(run_program("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 " + vlhost_with_display() +
                               " " + kDebianPlugin +
-                              " --editor --list-params --idle 10 --click 78,75 --grab " + png,
+                              " --editor --list-params --idle 50 --click 78,75 --grab " + png,
                           &output),
               0)
         << output;
