@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/project_document.h"
+#include "plugin/object_view_host.h"
 #include "plugin/project_header.h"
 
 namespace vl {
@@ -43,7 +44,13 @@ public:
     void OnObjectNotification(int32_t, CDocOb*) override {}
     // Every hosted-plug-in module checks whether its library changed on disk.
     virtual void OnFileUpdate() {}
-    void OpenObjectView(CDocOb&, int, const std::string&) override {}
+    // Goes to the object view host while one is registered; nothing opens otherwise.
+    void OpenObjectView(CDocOb& object, int view, const std::string& title) override {
+        if (object_view_host_ != nullptr)
+            object_view_host_->OpenObjectView(object, view, title);
+    }
+    // An open editor that shows single objects; none when it closes.
+    void SetObjectViewHost(ObjectViewHost* host) { object_view_host_ = host; }
 
     // --- ProjectDocument ---
     void SetModified() override { SetModified(true); }
@@ -120,6 +127,7 @@ private:
     bool modified_ = false;
     ProjectLoadServices& services_;
     CVelostrumAppBase* app_;
+    ObjectViewHost* object_view_host_ = nullptr;
 };
 
 // The plug-in's document: a root it releases deletes the root module.

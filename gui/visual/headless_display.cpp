@@ -127,6 +127,12 @@ void HeadlessDisplay::key(KeyMessage message, int key, int flags) {
         target->client()->OnWindowKey(message, key, 1, flags);
 }
 
+void HeadlessDisplay::set_modifiers(int flags) {
+    shift_ = (flags & MK_SHIFT) != 0;
+    control_ = (flags & MK_CONTROL) != 0;
+    ModifierKeys::set(shift_, control_);
+}
+
 void HeadlessDisplay::key_down(int code, int flags) {
     key(KeyMessage::down, code, flags);
 }
@@ -190,7 +196,14 @@ void HeadlessDisplay::paint_window(VirtualWindow& window, const ui::Rect& screen
         paint_window(**it, area);
 }
 
+ui::Rect HeadlessDisplay::take_painted_area() {
+    const ui::Rect area = painted_;
+    painted_ = {};
+    return area;
+}
+
 void HeadlessDisplay::paint_area(const ui::Rect& screen) {
+    painted_ = united(painted_, screen.intersect(surface_.bounds()));
     const std::vector<VirtualWindow*> windows = top_;
     for (auto it = windows.rbegin(); it != windows.rend(); ++it)
         paint_window(**it, screen);

@@ -15,6 +15,8 @@
 
 namespace vl::gui {
 
+class NativeChildWindows;
+
 class HeadlessDisplay {
 public:
     using Clock = std::function<int64_t()>;  // milliseconds, never going back
@@ -40,6 +42,9 @@ public:
     void key_down(int key, int flags);
     void key_up(int key, int flags);
     void character(int code, int flags);
+    // Shift and Ctrl held as the flags say (MK_SHIFT, MK_CONTROL), for input whose modifier
+    // state comes apart from its keys (a host's key calls).
+    void set_modifiers(int flags);
 
     // Runs the timers that are due, then repaints what was asked for. True when it painted.
     bool idle();
@@ -48,6 +53,11 @@ public:
     // The device context of a window: origin at its client top-left, clipped to what it shows.
     ui::DeviceContext window_dc(VirtualWindow& window);
     bool has_dirty_area() const { return !dirty_.empty(); }
+    // What idle and paint_all painted since the last call: the area a window shows again.
+    ui::Rect take_painted_area();
+    // Window-system windows inside the editor's window; none on a headless display.
+    void set_native_children(NativeChildWindows* children) { native_children_ = children; }
+    NativeChildWindows* native_children() const { return native_children_; }
 
     VirtualWindow* capture() const { return capture_; }
     VirtualWindow* focus() const { return focus_; }
@@ -78,6 +88,8 @@ private:
     VirtualWindow* capture_ = nullptr;
     VirtualWindow* focus_ = nullptr;
     ui::Rect dirty_;
+    ui::Rect painted_;
+    NativeChildWindows* native_children_ = nullptr;
     std::map<std::pair<VirtualWindow*, int>, Timer> timers_;
     bool shift_ = false;
     bool control_ = false;

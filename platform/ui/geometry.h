@@ -37,6 +37,15 @@ struct Rect {
         return r.empty() ? Rect{} : r;
     }
     bool intersects(const Rect& o) const { return !intersect(o).empty(); }
+    // The smallest rectangle holding both; an empty one adds nothing.
+    Rect united(const Rect& o) const {
+        if (empty())
+            return o;
+        if (o.empty())
+            return *this;
+        return {std::min(left, o.left), std::min(top, o.top), std::max(right, o.right),
+                std::max(bottom, o.bottom)};
+    }
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 

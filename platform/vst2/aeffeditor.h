@@ -36,6 +36,10 @@ public:
     }
     // Host idle while open: where an editor drains its window events.
     virtual void idle() {}
+    // A key the host passes on while it keeps the keyboard itself (character, the interface's
+    // key number and modifier bits, vst_key_codes.h). True when the editor used it.
+    virtual bool keyDown(int32_t, intptr_t, int32_t) { return false; }
+    virtual bool keyUp(int32_t, intptr_t, int32_t) { return false; }
     virtual void top() {}
     virtual void sleep() {}
     // A vendor-specific call the plug-in hands on; 0 when the editor does not know it.

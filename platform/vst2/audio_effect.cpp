@@ -178,6 +178,18 @@ intptr_t AudioEffect::dispatcher(int32_t opcode, int32_t index, intptr_t value, 
         case PLUG_EDIT_TOP:
         case PLUG_EDIT_SLEEP:
             return dispatchEditor(opcode, ptr);
+        case PLUG_EDIT_KEY_DOWN:
+        case PLUG_EDIT_KEY_UP: {
+            if (editor_ == nullptr || !editor_->isOpen())
+                return 0;
+            // Modifier bits are a small set; anything else in opt is not a modifier.
+            const int32_t modifiers =
+                std::isfinite(opt) && opt >= 0 && opt < 256 ? static_cast<int32_t>(opt) : 0;
+            const bool used = opcode == PLUG_EDIT_KEY_DOWN
+                                  ? editor_->keyDown(index, value, modifiers)
+                                  : editor_->keyUp(index, value, modifiers);
+            return used ? 1 : 0;
+        }
         case PLUG_IDENTIFY:
             return identify();
         case PLUG_GET_CHUNK: {

@@ -46,6 +46,8 @@ enum PlugOpcode : int32_t {
     PLUG_GET_TAIL_SIZE = 52,
     PLUG_IDLE = 53,
     PLUG_GET_VST_VERSION = 58,
+    PLUG_EDIT_KEY_DOWN = 59,  // index = character, value = key (vst_key_codes.h), opt = modifiers
+    PLUG_EDIT_KEY_UP = 60,    // as key down
 };
 
 // Plug-in to host: the host callback.

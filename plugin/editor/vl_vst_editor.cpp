@@ -5,12 +5,21 @@
 #include <cstring>
 
 #include "document/container.h"
+#include "document/view_kinds.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
+#include "hosting/ctl_vst_plugin.h"
+#include "platform/message_sink.h"
 #include "platform/ui/png_file.h"
+#include "platform/ui/virtual_keys.h"
+#include "platform/vst2/aeffect.h"
+#include "platform/vst2/vst_key_codes.h"
+#include "plugin/editor/control_client_vst2.h"
 #include "plugin/editor/editor_driver.h"
+#include "plugin/editor/vst_editor_frame.h"
+#include "plugin/editor/x11_panel_presenter.h"
 #include "plugin/project_load_services.h"
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
@@ -98,14 +107,38 @@ bool vl_vst_editor::open(void* parent) {
     view_->Open();
     display_->idle();
     open_ = is_view_open();
+    if (open_ && parent != nullptr && !OpenWindow(parent)) {
+        close();
+        return false;
+    }
+    if (open_ && plugin_.App().GetDocument() != nullptr)
+        plugin_.App().GetDocument()->SetObjectViewHost(this);
     return open_;
+}
+
+bool vl_vst_editor::OpenWindow(void* parent) {
+    vl::x11::X11EditorWindow::Options options;
+    options.allow_shared_memory = shared_memory_allowed_;
+    std::string error;
+    // The pointer carries the host's X11 window id.
+    presenter_ =
+        X11PanelPresenter::Open(reinterpret_cast<uintptr_t>(parent), *display_, options, error);
+    if (presenter_ == nullptr)
+        vl::post_message("The editor cannot open in the host's window: " + error);
+    return presenter_ != nullptr;
 }
 
 void vl_vst_editor::close() {
     if (display_ == nullptr)
         return;
+    if (plugin_.App().GetDocument() != nullptr)
+        plugin_.App().GetDocument()->SetObjectViewHost(nullptr);
+    // Hosted editors close first, inside windows that are still there.
+    hosted_editors_.clear();
     view_->Close();
     view_->SetDisplay(nullptr);
+    // The window goes after the panel: nothing of the tree is left to reach it.
+    presenter_.reset();
     display_.reset();
     open_ = false;
     system_window_ = nullptr;
@@ -114,10 +147,81 @@ void vl_vst_editor::close() {
 void vl_vst_editor::idle() {
     if (display_ == nullptr)
         return;
+    if (presenter_ != nullptr)
+        presenter_->Pump();
+    // Input may have closed the editor through the panel.
+    if (display_ == nullptr)
+        return;
+    DropGoneHostedEditors();
+    // Hosted plug-ins' editors get their idle calls here, from the application's idle list.
     plugin_.IdleStep();
     // The idle step may have closed the editor through a notification.
-    if (display_ != nullptr)
-        display_->idle();
+    if (display_ == nullptr)
+        return;
+    display_->idle();
+    if (presenter_ != nullptr)
+        presenter_->Present();
+}
+
+void vl_vst_editor::OpenObjectView(CDocOb& object, int view, const std::string&) {
+    auto* module = dynamic_cast<Ctl_VST_Plugin*>(&object);
+    if (display_ == nullptr || view != VIEW_PANEL || module == nullptr || !module->IsPluginLoaded())
+        return;
+    vl::VST_Wrapper& wrapper = module->Wrapper();
+    if (wrapper.EditorOpen()) {
+        vl::post_message("Can't open VST Panel twice");
+        return;
+    }
+    // The generic parameter page for plug-ins without an editor of their own belongs to the
+    // properties pages, which this editor does not show.
+    if ((wrapper.Flags() & vl::EFFECT_HAS_EDITOR) == 0)
+        return;
+    auto frame = std::make_unique<VstEditorFrame>(wrapper);
+    frame->OpenOn(*display_);
+    if (frame->IsShowing())
+        hosted_editors_.push_back(std::move(frame));
+}
+
+void vl_vst_editor::DropGoneHostedEditors() {
+    std::erase_if(hosted_editors_, [](const std::unique_ptr<VstEditorFrame>& frame) {
+        return !frame->StillShowing();
+    });
+}
+
+bool vl_vst_editor::keyDown(int32_t character, intptr_t key, int32_t modifiers) {
+    return HostKey(true, character, key, modifiers);
+}
+
+bool vl_vst_editor::keyUp(int32_t character, intptr_t key, int32_t modifiers) {
+    return HostKey(false, character, key, modifiers);
+}
+
+bool vl_vst_editor::HostKey(bool down, int32_t character, intptr_t key, int32_t modifiers) {
+    if (display_ == nullptr)
+        return false;
+    const vl::TranslatedKey translated = vl::translate_vst_key(character, key);
+    if (translated.virtual_key == 0 && translated.character == 0)
+        return false;
+    int flags = 0;
+    if ((modifiers & vl::VST_MODIFIER_SHIFT) != 0)
+        flags |= vl::ui::vk::kMouseShift;
+    if ((modifiers & vl::VST_MODIFIER_CONTROL) != 0)
+        flags |= vl::ui::vk::kMouseControl;
+    // The host's modifier bits are the state: the held keys follow them.
+    display_->set_modifiers(flags);
+    // Only a key an object of the panel has asked for keeps the host from acting on it.
+    const bool wanted =
+        (CVisualOb::focusObject != nullptr && CVisualOb::focusObject != view_.get()) ||
+        CVisualOb::keyListener != nullptr;
+    if (down) {
+        if (translated.virtual_key != 0)
+            display_->key_down(translated.virtual_key, flags);
+        if (translated.character != 0 && display_ != nullptr)
+            display_->character(translated.character, flags);
+    } else if (translated.virtual_key != 0) {
+        display_->key_up(translated.virtual_key, flags);
+    }
+    return wanted;
 }
 
 intptr_t vl_vst_editor::vendorSpecific(int32_t index, intptr_t value, void* ptr, float) {

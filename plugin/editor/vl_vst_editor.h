@@ -1,16 +1,22 @@
 // The plug-in's editor: tells the host the panel's size from the project, builds the top
 // container's panel in the root view when the host opens it, runs the idle step, the timers and
 // the repaints on the host's idle calls, and tears the panel down on close. The panel is drawn
-// into one surface; with no window system behind it (the headless back end) it is reached
-// through the editor's test driver. All calls on the host's GUI thread.
+// into one surface. A host that gives an X11 window gets a window of ours inside it that shows
+// the surface and feeds it the mouse and keys; with no window (the headless back end) the panel
+// is reached through the editor's test driver. All calls on the host's GUI thread.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/vst2/aeffeditor.h"
+#include "plugin/object_view_host.h"
 
 class CVelostrumViewVST;
+class X11PanelPresenter;
+class VstEditorFrame;
 class CMyView;
 class VlVst;
 
@@ -18,7 +24,7 @@ namespace vl::gui {
 class HeadlessDisplay;
 }
 
-class vl_vst_editor : public vl::AEffEditor {
+class vl_vst_editor : public vl::AEffEditor, public ObjectViewHost {
 public:
     // Larger panels are shown cut to this many pixels a side.
     static constexpr int kLargestSide = 8192;
@@ -31,22 +37,43 @@ public:
     void close() override;
     void idle() override;
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
+    bool keyDown(int32_t character, intptr_t key, int32_t modifiers) override;
+    bool keyUp(int32_t character, intptr_t key, int32_t modifiers) override;
+    // A hosted plug-in's panel view opens its editor in a frame over the panel (while the
+    // editor is open; headless nothing can show it).
+    void OpenObjectView(CDocOb& object, int view, const std::string& title) override;
+    const std::vector<std::unique_ptr<VstEditorFrame>>& HostedEditors() const {
+        return hosted_editors_;
+    }
 
     bool is_view_open() const;
     CVelostrumViewVST& view() { return *view_; }
     // While open.
     vl::gui::HeadlessDisplay* display() { return display_.get(); }
     CMyView* panel();
+    // While open in a host's window.
+    X11PanelPresenter* presenter() { return presenter_.get(); }
+    // Off: the window is always sent its pixels over the connection (for servers where shared
+    // memory is there but should not be used).
+    void set_shared_memory_allowed(bool allowed) { shared_memory_allowed_ = allowed; }
 
 private:
     // The container's skin and "default" from the skins' folders when the project brought
     // neither.
     void EnsureSkins();
     intptr_t Drive(intptr_t command, void* ptr);
+    // The window inside the host's; false when the host's window cannot hold one.
+    bool OpenWindow(void* parent);
+    bool HostKey(bool down, int32_t character, intptr_t key, int32_t modifiers);
+    // Frames whose plug-in went or closed its editor are dropped without calling it.
+    void DropGoneHostedEditors();
 
     VlVst& plugin_;
     std::unique_ptr<CVelostrumViewVST> view_;
     std::unique_ptr<vl::gui::HeadlessDisplay> display_;
+    std::unique_ptr<X11PanelPresenter> presenter_;
+    std::vector<std::unique_ptr<VstEditorFrame>> hosted_editors_;
+    bool shared_memory_allowed_ = true;
     int panel_width_ = 0;
     int panel_height_ = 0;
 };

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -555,6 +556,34 @@ TEST_F(HostAbuse, ParametersProgramsAndChunksFromASecondThreadWhileTheAudioThrea
     done.store(true);
     audio.join();
     EXPECT_EQ(failures.load(), 0);
+}
+
+// A window id that names no window (with no display at all here, or a display that has no such
+// window) is refused; key calls with any values, open or closed, do nothing harmful.
+TEST_F(HostAbuse, EditorOpenWithNoSuchWindowAndWildKeyCalls) {
+    Instance plugin(library);
+    ASSERT_NE(plugin.effect(), nullptr);
+    const char* display = std::getenv("DISPLAY");
+    const std::string kept = display != nullptr ? display : "";
+    ::unsetenv("DISPLAY");
+    for (uintptr_t window : {uintptr_t(1), uintptr_t(0x7fffffff), ~uintptr_t(0)})
+        EXPECT_EQ(plugin.dispatch(vl::PLUG_EDIT_OPEN, 0, 0, reinterpret_cast<void*>(window)), 0);
+    if (!kept.empty())
+        ::setenv("DISPLAY", kept.c_str(), 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int open = 0; open < 2; ++open) {
+        if (open == 1) {
+            ASSERT_EQ(plugin.dispatch(vl::PLUG_EDIT_OPEN, 0, 0, nullptr), 1);
+        }
+        for (int32_t opcode : {59, 60})
+            for (int32_t index : {0, int('a'), -1, 0x7fffffff, int(0x80000000)})
+                for (intptr_t value : {intptr_t(0), intptr_t(7), intptr_t(57), intptr_t(58),
+                                       intptr_t(-1), intptr_t(1) << 40})
+                    for (float opt : {0.f, 1.f, 15.f, -3.f, 1e30f, nan})
+                        EXPECT_EQ(plugin.dispatch(opcode, index, value, nullptr, opt), 0);
+        plugin.dispatch(vl::PLUG_EDIT_IDLE);
+    }
+    plugin.dispatch(vl::PLUG_EDIT_CLOSE);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // vlhost: a command-line VST 2 host. Loads one plug-in, optionally puts a saved state and
-// parameter values into it, plays a Standard MIDI File and/or a WAV file through it at a chosen
-// sample rate and block size, writes what it produces to a WAV file and prints a summary.
+// parameter values into it, shows its editor in an X11 window (clicks, keys, a PNG of it),
+// plays a Standard MIDI File and/or a WAV file through it at a chosen sample rate and block
+// size, writes what it produces to a WAV file and prints a summary.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 #include "platform/paths.h"
 #include "platform/text_number.h"
 #include "platform/vst2/aeffect.h"
+#include "tools/vlhost/vlhost_editor.h"
 #include "tools/vlhost/vlhost_options.h"
 
 namespace {
@@ -254,8 +256,21 @@ int run(const VlhostOptions& options) {
     }
     if (options.list_params) {
         print_params(plugin);
-        if (!have_midi && !have_input && options.output_file.empty())
+        if (!options.editor && !have_midi && !have_input && options.output_file.empty())
             return EXIT_OK;
+    }
+    if (options.editor) {
+        if (!options.grab_file.empty() && !check_output_path(options.grab_file, error)) {
+            std::fprintf(stderr, "vlhost: %s\n", error.c_str());
+            return EXIT_FILE_FAILED;
+        }
+        const int status = run_editor_mode(options, plugin);
+        if (status == EXIT_OK && options.list_params) {
+            print_line("after the editor:");
+            print_params(plugin);
+        }
+        if (status != EXIT_OK || (!have_midi && !have_input && options.output_file.empty()))
+            return status;
     }
 
     std::vector<TimedMidi> midi;

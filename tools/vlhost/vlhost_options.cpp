@@ -29,13 +29,23 @@ const char* vlhost_usage() {
            "  --save-chunk FILE     write the plug-in's bank chunk (after loading state)\n"
            "  --format pcm16|float32  output sample format (default float32)\n"
            "  --list-params         print every parameter with its value and display text;\n"
-           "                        without --midi, --input or --output nothing is rendered\n"
+           "                        without --midi, --input or --output nothing is rendered;\n"
+           "                        with --editor printed again after the editor closed\n"
+           "  --editor              open the plug-in's editor in an X11 window (on DISPLAY)\n"
+           "                        sized from its rectangle, idle it, then close it; without\n"
+           "                        --midi, --input or --output nothing is rendered\n"
+           "  --idle N              idle calls to the open editor, 10 ms apart (default 20)\n"
+           "  --click X,Y           a left click at a window point, after the idle calls\n"
+           "  --right-click X,Y     a right click (the actions run in the order given)\n"
+           "  --key NAME            a key pressed and let go, by its X11 name (a, Return, Left)\n"
+           "  --grab FILE.png       write the editor's window as shown, after the actions\n"
            "  --version             print vlhost's version\n"
            "  --help                print this text\n"
            "Messages of the plug-in are printed on stderr as they come. When the output is a\n"
            "terminal, renders longer than a few seconds show a progress line.\n"
            "exit status: 0 done, 1 bad command line, 2 the plug-in would not load,\n"
-           "  3 a file could not be read or written, or the plug-in refused a state\n";
+           "  3 a file could not be read or written, or the plug-in refused a state,\n"
+           "  4 the editor could not be shown (no display, no editor, or it refused)\n";
 }
 
 bool parse_vlhost_options(int argc, const char* const* argv, VlhostOptions& options,
@@ -137,6 +147,43 @@ bool parse_vlhost_options(int argc, const char* const* argv, VlhostOptions& opti
             result.pcm16 = v == "pcm16";
         } else if (arg == "--list-params") {
             result.list_params = true;
+        } else if (arg == "--editor") {
+            result.editor = true;
+        } else if (arg == "--idle") {
+            if (!value(v))
+                return false;
+            if (!is_number(v) || parse_int(v) < 0 || parse_int(v) > 100000) {
+                error = "bad idle count: " + v;
+                return false;
+            }
+            result.idle_cycles = static_cast<int32_t>(parse_int(v));
+        } else if (arg == "--click" || arg == "--right-click") {
+            if (!value(v))
+                return false;
+            const size_t comma = v.find(',');
+            const std::string x = v.substr(0, comma);
+            const std::string y = comma == std::string::npos ? "" : v.substr(comma + 1);
+            if (comma == std::string::npos || !is_number(x) || !is_number(y) || parse_int(x) < 0 ||
+                parse_int(y) < 0 || parse_int(x) > 32767 || parse_int(y) > 32767) {
+                error = "bad point (X,Y): " + v;
+                return false;
+            }
+            VlhostOptions::EditorAction action;
+            action.kind = arg == "--click" ? VlhostOptions::EditorAction::Kind::click
+                                           : VlhostOptions::EditorAction::Kind::right_click;
+            action.x = static_cast<int>(parse_int(x));
+            action.y = static_cast<int>(parse_int(y));
+            result.editor_actions.push_back(action);
+        } else if (arg == "--key") {
+            if (!value(v))
+                return false;
+            VlhostOptions::EditorAction action;
+            action.kind = VlhostOptions::EditorAction::Kind::key;
+            action.key = v;
+            result.editor_actions.push_back(action);
+        } else if (arg == "--grab") {
+            if (!value(result.grab_file))
+                return false;
         } else if (!arg.empty() && arg[0] == '-') {
             error = "unknown option " + arg;
             return false;
@@ -146,6 +193,10 @@ bool parse_vlhost_options(int argc, const char* const* argv, VlhostOptions& opti
             error = "more than one plug-in given: " + arg;
             return false;
         }
+    }
+    if (!result.editor && (!result.editor_actions.empty() || !result.grab_file.empty())) {
+        error = "--click, --right-click, --key and --grab need --editor";
+        return false;
     }
     if (!result.help && !result.version && result.plugin.empty()) {
         error = "no plug-in given";

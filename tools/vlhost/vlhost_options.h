@@ -25,6 +25,18 @@ struct VlhostOptions {
     std::string save_chunk_file;
     bool pcm16 = false;
     bool list_params = false;
+    // Editor mode: the plug-in's editor in an X11 window for a number of idle calls, input
+    // given to it in order, the window written as a PNG.
+    struct EditorAction {
+        enum class Kind { click, right_click, key } kind = Kind::click;
+        int x = 0;
+        int y = 0;
+        std::string key;  // an X11 key symbol name
+    };
+    bool editor = false;
+    int32_t idle_cycles = 20;
+    std::vector<EditorAction> editor_actions;
+    std::string grab_file;
     bool help = false;
     bool version = false;
 };
