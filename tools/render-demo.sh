@@ -11,22 +11,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
-# What configuring and building the default preset needs (objcopy, from binutils, embeds).
-packages=(cmake ninja-build g++ googletest libgtest-dev libgmock-dev libbenchmark-dev binutils)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "render-demo: missing packages: ${missing[*]}; run 'sudo bash .ci/run' or install them" >&2
-    exit 1
-  fi
-  echo "render-demo: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -q
-  apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+source tools/packages.sh
+install_missing render-demo "${build_packages[@]}"
 
 echo "=== building (preset default) ==="
 cmake --preset default >/dev/null
