@@ -41,7 +41,8 @@ void arrow(ui::DeviceContext& dc, const ui::Rect& box, bool vertical, bool forwa
     const int cy = (box.top + box.bottom) / 2;
     const ui::ColourRef ink = ui::system_colour(ui::SystemColour::button_text);
     for (int i = 0; i < 4; ++i) {
-        const int depth = forward ? i - 2 : 1 - i;
+        // The tip row first: one pixel, then wider rows away from where it points.
+        const int depth = forward ? 1 - i : i - 2;
         if (vertical)
             dc.fill_solid_rect({cx - i, cy + depth, cx + i + 1, cy + depth + 1}, ink);
         else
@@ -89,7 +90,13 @@ ScrollBarPart ScrollBarState::part_at(const ui::Rect& strip, ui::Point point) co
 void ScrollBarState::paint(ui::DeviceContext& dc, const ui::Rect& strip) const {
     if (strip.empty())
         return;
-    dc.fill_solid_rect(strip, ui::system_colour(ui::SystemColour::scroll_bar));
+    // The trough: the classic checker of face and highlight.
+    const ui::ColourRef face = ui::system_colour(ui::SystemColour::scroll_bar);
+    const ui::ColourRef light = ui::system_colour(ui::SystemColour::button_highlight);
+    const ui::Rect clip = dc.clip_box().intersect(strip);
+    for (int y = clip.top; y < clip.bottom; ++y)
+        for (int x = clip.left; x < clip.right; ++x)
+            dc.set_pixel(x, y, ((x + y) & 1) != 0 ? light : face);
     const int arrow_size = std::min(thickness(strip, vertical), extent(strip, vertical) / 2);
     const ui::Rect back = along(strip, vertical, 0, arrow_size);
     const ui::Rect forward =

@@ -193,7 +193,8 @@ vl::ui::Point ScrollDecorator::AutoScroll(Point) {
     if (!timer_fired_)
         return {0, 0};
     const Point before = scroll_position_;
-    const Rect area = GetBounds();
+    // The area the content shows in, without the bars.
+    const Rect area = client_;
     auto step_bar = [this](Bar bar, int towards) {
         const vl::gui::ScrollBarState& state = bar == kVertical ? vbar_ : hbar_;
         const int pos = state.position;
@@ -229,7 +230,12 @@ void ScrollDecorator::OnTimer(int id) {
         return;
     timer_fired_ = true;
     // The drag goes on while the mouse rests near the edge.
-    if (window() != nullptr && window()->has_capture())
+    if (window() == nullptr || !window()->has_capture())
+        return;
+    RouteMouseMove(0, last_mouse_.x + scroll_position_.x, last_mouse_.y + scroll_position_.y);
+    // An object dragged under a resting mouse takes the re-sent move for no move at all and
+    // never asks to scroll: the view steps here, and the object follows the content.
+    if (timer_fired_ && AutoScroll(last_mouse_) != Point{0, 0} && window()->has_capture())
         RouteMouseMove(0, last_mouse_.x + scroll_position_.x, last_mouse_.y + scroll_position_.y);
 }
 
