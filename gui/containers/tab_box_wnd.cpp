@@ -30,6 +30,7 @@ CTabBoxWnd::CTabBoxWnd(CTabBox* tab_box) : tab_box_(tab_box), followed_(tab_box,
 
 CTabBoxWnd::~CTabBoxWnd() {
     Close();
+    DeleteRetired();
     DeleteOwnedChildren();
     for (CVisualOb* child : ChildList(*Children()))
         child->SetParent(nullptr);
@@ -102,7 +103,14 @@ void CTabBoxWnd::Close() {
     followed_.left();
 }
 
+void CTabBoxWnd::DeleteRetired() {
+    for (CVisualOb* visual : retired_)
+        delete visual;
+    retired_.clear();
+}
+
 void CTabBoxWnd::TakeOverTaggedVisuals() {
+    DeleteRetired();
     if (tab_box_ == nullptr)
         return;
     if (CVisualOb* parent = Parent())
@@ -115,10 +123,11 @@ void CTabBoxWnd::TakeOverTaggedVisuals() {
                     continue;
                 parent->RemoveChild(sibling);
                 sibling->Close();
-                // The parent's visual of a tagged control is replaced by ours: it would
-                // otherwise be left to nobody.
+                // The parent's visual of a tagged control is replaced by ours. The parent may
+                // be walking a copy of its child list (it is opening us), so the visual is
+                // deleted later rather than left to nobody.
                 if (sibling->HasFlags(VF_OWNED))
-                    delete sibling;
+                    retired_.push_back(sibling);
             }
     const int shown = current_tab_;
     for (const tagedDocObject& entry : tab_box_->TaggedChildren()) {

@@ -48,6 +48,7 @@ public:
 
 private:
     void TakeOverTaggedVisuals();
+    void DeleteRetired();
     void GiveEverythingBack();
     Point OriginInParent() const { return {rect_.left, rect_.top}; }
 
@@ -57,4 +58,6 @@ private:
     int current_tab_ = 0;
     // The tab shown when the box was last closed, shown again when it opens.
     int reopen_tab_ = 0;
+    // The parent's visuals of tagged controls, taken out of its list and not yet deleted.
+    ChildList retired_;
 };
