@@ -72,6 +72,8 @@ void control_frame::Open() {
             AdoptChild(widget, true);
     ResizeToPreferred();
     CPaintObject::Open();
+    // A group's members make their widgets as they open: only now is its extent known.
+    ResizeToPreferred();
 }
 
 void control_frame::Close() {
