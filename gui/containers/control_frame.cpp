@@ -196,6 +196,8 @@ void control_frame::Paint(DC& dc) {
 void control_frame::HandleLButtonDown(int flags, int x, int y) {
     (void)flags;
     active_handle_ = kNoHandle;
+    // A grip resize of another object must not keep this press from dropping on release.
+    resizing = false;
     NotifyPressed();
     // A locked panel keeps its layout.
     if (!IsSelected() || !IsEditable())

@@ -134,6 +134,20 @@ TEST_F(ControlFrame, DraggingTheBandMovesTheControl) {
     EXPECT_GT(document.modified, 0);
 }
 
+TEST_F(ControlFrame, AnEarlierGripResizeDoesNotKeepAFrameFromDroppingIntoATabbedBox) {
+    document.editable = true;
+    auto box = std::make_unique<Shown<CTabBox>>();
+    box->SetRect(128, DocRect{150, 20, 350, 200});
+    CTabBox* tab = add(std::move(box));
+    tab->UpdateTabs();
+    control_ob* control = add_control({50, 50, 90, 80});
+    open_panel();
+    CVisualOb::resizing = true;
+    control->SetSelected(true, false);
+    drag({44, 60}, {44 + 150, 60 + 50});
+    EXPECT_NE(tab->FindTaggedChild(control), nullptr);
+}
+
 TEST_F(ControlFrame, HandlesResizeAndStopAtThePreferredSize) {
     document.editable = true;
     control_ob* control = add_control({50, 50, 90, 80});
