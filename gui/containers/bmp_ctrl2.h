@@ -8,7 +8,9 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "document/control_mapper.h"
 #include "document/generic_control.h"
 #include "gui/containers/control_addin.h"
 #include "gui/visual/paint_object.h"
@@ -53,6 +55,8 @@ public:
     float Value() const { return value_; }
     int Position() const { return position_; }
     const std::shared_ptr<vl::gui::CAnimBitmap>& Picture() const { return picture_; }
+    // The mappers between this widget's properties and what its free control binds them to.
+    std::vector<std::unique_ptr<control_mapper_base>>& Mappers() { return mappers_; }
 
 protected:
     // Recomputes the drawn position; a change repaints at once through the parent.
@@ -63,6 +67,7 @@ protected:
     control_addin<CVisualOb, control_float_normalised> position_addin_;
     control_addin<CVisualOb, control_text> file_addin_;
     std::shared_ptr<vl::gui::CAnimBitmap> picture_;
+    std::vector<std::unique_ptr<control_mapper_base>> mappers_;
     int position_ = 0;
     float rotary_score_ = 0;
     float value_ = 0;

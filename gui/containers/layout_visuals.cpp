@@ -18,8 +18,12 @@ CVisualOb* create_layout_visual(CDocOb& object, int view) {
         return new CPanelBoxWnd(group);
     if (auto* portal = dynamic_cast<CPortal*>(&object))
         return new CPortalWnd(portal);
-    if (auto* tab_box = dynamic_cast<CTabBox*>(&object))
+    if (auto* tab_box = dynamic_cast<CTabBox*>(&object)) {
+        // A tab box read from a file has its tab list only: the tabs are measured now, in the
+        // skin its panel shows.
+        tab_box->UpdateTabs();
         return new CTabBoxWnd(tab_box);
+    }
     if (auto* members = dynamic_cast<control_group_ob*>(&object)) {
         auto* group = new control_group(members);
         for (const auto& member : members->members())
