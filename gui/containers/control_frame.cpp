@@ -5,6 +5,7 @@
 #include "document/control_ob.h"
 #include "document/notification_codes.h"
 #include "gui/containers/layout_visual_rect.h"
+#include "gui/containers/single_child.h"
 #include "gui/visual/wnd_ob.h"
 
 namespace {
@@ -45,12 +46,7 @@ CDocOb* control_frame::DocumentObject() {
 void control_frame::AddChild(CVisualOb* child, bool at_front) {
     if (child == nullptr)
         return;
-    if (CVisualOb* old = Child()) {
-        children_.clear();
-        old->SetParent(nullptr);
-        if (old->HasFlags(VF_OWNED))
-            delete old;
-    }
+    vl::gui::drop_single_child(children_);
     CPaintObject::AddChild(child, at_front);
 }
 

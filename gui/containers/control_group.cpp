@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "document/control_ob.h"
+#include "gui/containers/single_child.h"
 #include "gui/visual/modifier_keys.h"
 
 control_group::control_group(control_group_ob* group) : group_(group) {
@@ -41,17 +42,8 @@ void control_group::SetRect(const Rect& rect) {
 }
 
 void control_group::SetFocus() {
-    const bool backwards = vl::gui::ModifierKeys::shift_held();
-    CVisualOb* chosen = nullptr;
-    for (CVisualOb* child : children_) {
-        const int index = child->TabIndex();
-        if (index < 0)
-            continue;
-        if (chosen == nullptr ||
-            (backwards ? index > chosen->TabIndex() : index < chosen->TabIndex()))
-            chosen = child;
-    }
-    if (chosen != nullptr)
+    if (CVisualOb* chosen =
+            vl::gui::first_in_focus_order(children_, vl::gui::ModifierKeys::shift_held()))
         chosen->SetFocus();
     else
         CPaintObject::SetFocus();

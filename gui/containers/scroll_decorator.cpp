@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gui/containers/scroll_mode_source.h"
+#include "gui/containers/single_child.h"
 #include "platform/ui/system_colours.h"
 #include "platform/ui/system_metrics.h"
 
@@ -62,12 +63,7 @@ ScrollDecorator::EngineToggle& ScrollDecorator::engine_toggle() {
 void ScrollDecorator::AddChild(CVisualOb* child, bool at_front) {
     if (child == nullptr)
         return;
-    if (CVisualOb* old = Child()) {
-        children_.clear();
-        old->SetParent(nullptr);
-        if (old->HasFlags(VF_OWNED))
-            delete old;
-    }
+    vl::gui::drop_single_child(children_);
     CWndOb::AddChild(child, at_front);
 }
 
@@ -180,13 +176,17 @@ void ScrollDecorator::Scroll(int bar, int code, int position) {
         default:
             break;
     }
-    step = std::clamp(pos + step, 0, std::max(0, limit)) - pos;
-    if (step == 0)
+    MoveBar(Bar(bar), std::clamp(pos + step, 0, std::max(0, limit)));
+}
+
+void ScrollDecorator::MoveBar(Bar bar, int position) {
+    const int pos = bar == kVertical ? vbar_.position : hbar_.position;
+    if (position == pos)
         return;
     if (bar == kVertical)
-        SetScrollPosition(scroll_position_.x, pos + step);
+        SetScrollPosition(scroll_position_.x, position);
     else
-        SetScrollPosition(pos + step, scroll_position_.y);
+        SetScrollPosition(position, scroll_position_.y);
 }
 
 vl::ui::Point ScrollDecorator::AutoScroll(Point) {
@@ -198,13 +198,7 @@ vl::ui::Point ScrollDecorator::AutoScroll(Point) {
     auto step_bar = [this](Bar bar, int towards) {
         const vl::gui::ScrollBarState& state = bar == kVertical ? vbar_ : hbar_;
         const int pos = state.position;
-        const int step = std::max(std::min(state.limit() - pos, towards), -pos);
-        if (step == 0)
-            return;
-        if (bar == kVertical)
-            SetScrollPosition(scroll_position_.x, pos + step);
-        else
-            SetScrollPosition(pos + step, scroll_position_.y);
+        MoveBar(bar, pos + std::max(std::min(state.limit() - pos, towards), -pos));
     };
     if (last_mouse_.x < kAutoScrollEdgePixels)
         step_bar(kHorizontal, -kAutoScrollStepPixels);
@@ -320,10 +314,8 @@ void ScrollDecorator::OnWindowMouse(vl::gui::MouseMessage message, int flags, Po
             break;
         case MouseMessage::wheel: {
             // One notch of 120 scrolls 120 pixels, and never onto the bar's last position.
-            const int pos = vbar_.position;
-            const int step = std::clamp(pos - delta, 0, std::max(0, vbar_.limit() - 1)) - pos;
-            if (step != 0)
-                SetScrollPosition(scroll_position_.x, pos + step);
+            MoveBar(kVertical,
+                    std::clamp(vbar_.position - delta, 0, std::max(0, vbar_.limit() - 1)));
             return;
         }
         case MouseMessage::context:

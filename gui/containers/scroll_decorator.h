@@ -75,6 +75,8 @@ private:
     Size ContentSize();
     bool Scrolled() const { return scroll_position_.x != 0 || scroll_position_.y != 0; }
     Rect BarStrip(Bar bar) const;
+    // The bar's thumb to that position, the view with it; nothing when it is there already.
+    void MoveBar(Bar bar, int position);
     bool PressOnBar(Point point);
     void StopAutoScroll();
     static EngineToggle& engine_toggle();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gui/containers/single_child.h"
 #include "gui/visual/modifier_keys.h"
 
 PageGrid::PageGrid() {
@@ -109,17 +110,8 @@ void PageGrid::Paint(DC& dc) {
 }
 
 void PageGrid::SetFocus() {
-    const bool backwards = vl::gui::ModifierKeys::shift_held();
-    CVisualOb* chosen = nullptr;
-    for (CVisualOb* child : children_) {
-        const int index = child->TabIndex();
-        if (index < 0)
-            continue;
-        if (chosen == nullptr ||
-            (backwards ? index > chosen->TabIndex() : index < chosen->TabIndex()))
-            chosen = child;
-    }
-    if (chosen != nullptr)
+    if (CVisualOb* chosen =
+            vl::gui::first_in_focus_order(children_, vl::gui::ModifierKeys::shift_held()))
         chosen->SetFocus();
     else
         CPaintObject::SetFocus();
