@@ -53,6 +53,9 @@ void CPortalWnd::BuildContent() {
         // A container opened into anything but the root view scrolls in a decorator.
         auto* decorator = new ScrollDecorator();
         decorator->SetScrollMode(ImposedScrollMode());
+        // Where the container's panel was last scrolled to.
+        const DocPoint scroll = container->GetScroll(ViewKind());
+        decorator->SetScrollPosition(scroll.x, scroll.y);
         auto* panel = new CMyView();
         panel->SetContainer(container);
         for (CDocOb* child : container->Children())

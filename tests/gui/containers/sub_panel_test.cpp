@@ -119,6 +119,14 @@ TEST_F(SubPanel, BarsWheelAndLinesScrollTheContent) {
     EXPECT_TRUE(shows({54, 44, 54 + 175, 44 + 125}, kBlue));
 }
 
+TEST_F(SubPanel, TheContentOpensWhereItsContainerWasLastScrolled) {
+    build({50, 40, 250, 190}, {{20, 200, 60, 240}, {350, 20, 390, 60}});
+    inner->SetScroll(128, 0, 100);
+    open_panel();
+    EXPECT_EQ(decorator()->ScrollOffset(), (ui::Point{0, 100}));
+    EXPECT_EQ(at(54 + 20, 44 + 100), kOrange);
+}
+
 TEST_F(SubPanel, DraggingNearAnEdgeScrollsTenPixelsATickUnlessTheControlSaysNot) {
     document.editable = true;
     build({50, 40, 250, 190}, {{20, 20, 60, 60}, {350, 20, 390, 60}});
