@@ -125,6 +125,11 @@ TEST_F(SubPanel, TheContentOpensWhereItsContainerWasLastScrolled) {
     open_panel();
     EXPECT_EQ(decorator()->ScrollOffset(), (ui::Point{0, 100}));
     EXPECT_EQ(at(54 + 20, 44 + 100), kOrange);
+    // Scrolling keeps the new position in the container for the next opening.
+    display.wheel(100, 100, 120, 0);
+    EXPECT_EQ(inner->GetScroll(128), (DocPoint{0, 0}));
+    display.wheel(100, 100, -40, 0);
+    EXPECT_EQ(inner->GetScroll(128), (DocPoint{0, 40}));
 }
 
 TEST_F(SubPanel, DraggingNearAnEdgeScrollsTenPixelsATickUnlessTheControlSaysNot) {
