@@ -20,7 +20,8 @@ bool lies_inside(const vl::ui::Rect& outer, const vl::ui::Rect& inner) {
 
 }  // namespace
 
-CTabBoxWnd::CTabBoxWnd(CTabBox* tab_box) : tab_box_(tab_box), followed_(tab_box, this) {
+CTabBoxWnd::CTabBoxWnd(CTabBox* tab_box)
+    : tab_box_(tab_box), followed_(tab_box, this), container_(nullptr, this) {
     SetFlags(VF_SIZE_GRIP | VF_OWNED | VF_DRAGGABLE | VF_SELECTABLE, true);
     if (tab_box_ != nullptr) {
         rect_ = vl::gui::panel_rect_of(*tab_box_);
@@ -89,6 +90,8 @@ void CTabBoxWnd::Open() {
     if (current_tab_ < 0)
         current_tab_ = reopen_tab_;
     followed_.follow();
+    container_.reset(tab_box_ != nullptr ? tab_box_->GetParent() : nullptr);
+    container_.follow();
     CPaintObject::Open();
     TakeOverTaggedVisuals();
 }
@@ -101,11 +104,15 @@ void CTabBoxWnd::Close() {
     current_tab_ = vl::gui::TaggedChildList::kEveryTab;
     CPaintObject::Close();
     followed_.left();
+    container_.unfollow();
 }
 
 void CTabBoxWnd::DeleteRetired() {
-    for (CVisualOb* visual : retired_)
+    for (CVisualOb* visual : retired_) {
+        // Closed already: its destructor has nothing to leave.
+        visual->SetFlags(VF_OPEN, false);
         delete visual;
+    }
     retired_.clear();
 }
 
@@ -124,10 +131,12 @@ void CTabBoxWnd::TakeOverTaggedVisuals() {
                 parent->RemoveChild(sibling);
                 sibling->Close();
                 // The parent's visual of a tagged control is replaced by ours. The parent may
-                // be walking a copy of its child list (it is opening us), so the visual is
-                // deleted later rather than left to nobody.
-                if (sibling->HasFlags(VF_OWNED))
+                // be walking a copy of its child list (it is opening us): the visual is marked
+                // open so that walk leaves it alone, and deleted once painting begins.
+                if (sibling->HasFlags(VF_OWNED)) {
+                    sibling->SetFlags(VF_OPEN, true);
                     retired_.push_back(sibling);
+                }
             }
     const int shown = current_tab_;
     for (const tagedDocObject& entry : tab_box_->TaggedChildren()) {
@@ -183,6 +192,7 @@ void CTabBoxWnd::HandleLButtonDown(int flags, int x, int y) {
 }
 
 void CTabBoxWnd::Paint(DC& dc) {
+    DeleteRetired();
     vl::gui::SkinInfo* skin = GetSkin();
     if (skin != nullptr && tab_box_ != nullptr) {
         vl::gui::SkinFontSelector font(*skin, dc, kTabFont,
@@ -262,7 +272,23 @@ void CTabBoxWnd::GiveEverythingBack() {
     }
 }
 
+void CTabBoxWnd::ForgetVisualOf(intptr_t object) {
+    for (CVisualOb* child : ChildList(*tagged_.View(vl::gui::TaggedChildList::kEveryTab)))
+        if (reinterpret_cast<intptr_t>(child->DocumentObject()) == object) {
+            RemoveChild(child);
+            Invalidate();
+            delete child;
+        }
+}
+
 void CTabBoxWnd::OnNotify(Notifier* sender, int32_t code, intptr_t argument) {
+    // A control of any tab that leaves the container takes its visual with it, as the panel's
+    // own visuals go.
+    if (sender != nullptr && sender == container_.notifier()) {
+        if (code == NC_CHILD_REMOVED)
+            ForgetVisualOf(argument);
+        return;
+    }
     if (tab_box_ != nullptr && sender == static_cast<Notifier*>(tab_box_)) {
         if (code == NC_TABBOX_DELETING) {
             GiveEverythingBack();

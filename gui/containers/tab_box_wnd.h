@@ -49,11 +49,14 @@ public:
 private:
     void TakeOverTaggedVisuals();
     void DeleteRetired();
+    void ForgetVisualOf(intptr_t object);
     void GiveEverythingBack();
     Point OriginInParent() const { return {rect_.left, rect_.top}; }
 
     CTabBox* tab_box_;
     vl::gui::FollowedObject followed_;
+    // The tab box's container, followed for its controls' removal.
+    vl::gui::FollowedObject container_;
     vl::gui::TaggedChildList tagged_;
     int current_tab_ = 0;
     // The tab shown when the box was last closed, shown again when it opens.

@@ -176,6 +176,20 @@ TEST_F(TabBox, DeletingTheTabBoxGivesEveryControlBackAtItsPanelPlace) {
     EXPECT_FALSE(shows_near({20, 20, 120, 36}, CTabBoxWnd::kOtherTabColour, 16));
 }
 
+TEST_F(TabBox, AControlRemovedFromTheContainerTakesItsVisualFromAnyTab) {
+    open_panel();
+    CTabBoxWnd* box = box_visual();
+    ASSERT_EQ(box->Tagged().Entries().size(), 2u);
+    top.RemoveChild(b);
+    std::unique_ptr<CDocOb> removed(b);
+    ASSERT_EQ(box->Tagged().Entries().size(), 1u);
+    EXPECT_EQ(box->Tagged().Entries()[0].visual->DocumentObject(), a);
+    removed.reset();
+    box->SelectTab(1);
+    display.idle();
+    EXPECT_EQ(at(85, 55), kDefaultBackground);
+}
+
 TEST_F(TabBox, ARebuiltTabBoxShowsTheTabItShowedBefore) {
     open_panel();
     CTabBoxWnd* box = box_visual();
