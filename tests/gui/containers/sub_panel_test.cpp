@@ -66,6 +66,23 @@ TEST_F(SubPanel, ALockedUnscrolledDecoratorScrollsOverItsContentsExtent) {
     EXPECT_TRUE(d->ScrollBar(ScrollDecorator::kVertical).scrolls());
 }
 
+TEST_F(SubPanel, TheSubPanelsScrollBarModeDecidesTheBarsAndThePreferredSize) {
+    build({50, 40, 250, 190}, {{20, 200, 60, 240}, {350, 20, 390, 60}});
+    portal->SetScrollBarsMode(ScrollDecorator::kModeLimited);
+    open_panel();
+    // The panel root asks 3000 x 3000: both sides cut to 1000, both bars added.
+    EXPECT_EQ(decorator()->GetPreferredSize(), (ui::Size{1017, 1017}));
+    EXPECT_EQ(decorator()->ScrollMode(), ScrollDecorator::kModeLimited);
+    root.Close();
+    // "None": no bars while not scrolled, whatever the content.
+    portal->SetScrollBarsMode(ScrollDecorator::kModeNone);
+    open_panel();
+    EXPECT_EQ(decorator()->GetPreferredSize(), (ui::Size{17, 17}));
+    EXPECT_EQ(decorator()->ClientRect(), (ui::Rect{0, 0, 192, 142}));
+    EXPECT_FALSE(decorator()->ScrollBar(ScrollDecorator::kHorizontal).scrolls());
+    EXPECT_FALSE(decorator()->ScrollBar(ScrollDecorator::kVertical).scrolls());
+}
+
 TEST_F(SubPanel, BarsWheelAndLinesScrollTheContent) {
     build({50, 40, 250, 190}, {{20, 200, 60, 240}, {350, 20, 390, 60}});
     open_panel();
