@@ -24,4 +24,7 @@ public:
     // A new widget bound to the parameter, of the kind the shape names; the caller owns it.
     virtual CVisualOb* CreateDefaultControl(generic_parameter& parameter,
                                             const DefaultControlChoice& shape) = 0;
+    // The visual of an object that lays out a panel (panel group, sub-panel, tabbed box, free
+    // control, control group) or of a wire, for the view; none by default. The caller owns it.
+    virtual CVisualOb* CreateLayoutVisual(CDocOb&, int /*view*/) { return nullptr; }
 };

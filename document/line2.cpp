@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "document/cug.h"
+#include "document/document_view_factory.h"
 #include "document/module_registry.h"
 #include "document/notification_codes.h"
 #include "document/plug2.h"
@@ -165,4 +166,9 @@ void CLine2::OrderEnds(CPlug2*& a, CPlug2*& b) {
     if (a->Direction() != DR_IN && b->Direction() != DR_OUT)
         return;
     std::swap(a, b);
+}
+
+CVisualOb* CLine2::CreateVisual(int view) {
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
+    return factory != nullptr ? factory->CreateLayoutVisual(*this, view) : nullptr;
 }

@@ -36,8 +36,8 @@ public:
     static const vl::ArchiveClass& archive_class();
     const vl::ArchiveClass& GetRuntimeClass() const override { return archive_class(); }
     void Serialize(vl::Archive& ar) override;
-    // The structure view shows wires; without a GUI there is no visual.
-    CVisualOb* CreateVisual(int) override { return nullptr; }
+    // The structure view shows wires: the installed view factory's visual; none without a GUI.
+    CVisualOb* CreateVisual(int view) override;
     // The destructor does the container's part.
     void DeleteObject() override;
     std::string GetTitle() override { return "Line"; }

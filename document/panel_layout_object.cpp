@@ -1,5 +1,6 @@
 #include "document/panel_layout_object.h"
 
+#include "document/document_view_factory.h"
 #include "document/it_parameter_list.h"
 #include "document/module_registry.h"
 #include "document/notification_codes.h"
@@ -9,6 +10,11 @@
 panel_layout_object::~panel_layout_object() {
     NotifyContainer(NC_CHILD_REMOVED, reinterpret_cast<intptr_t>(this));
     parameters_.clear();
+}
+
+CVisualOb* panel_layout_object::CreateVisual(int view) {
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
+    return factory != nullptr ? factory->CreateLayoutVisual(*this, view) : nullptr;
 }
 
 DocRect panel_layout_object::GetRect(int view) {

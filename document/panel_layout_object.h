@@ -22,6 +22,8 @@ public:
     ~panel_layout_object() override;
 
     // The panel rectangle for view 128, an empty rectangle for other views.
+    // The installed view factory's visual; none without a GUI.
+    CVisualOb* CreateVisual(int view) override;
     DocRect GetRect(int view) override;
     // View 128 and a different rectangle: stores it and notifies 35 with 128.
     void SetRect(int view, const DocRect& rect) override;

@@ -108,6 +108,13 @@ void CMyView::OnNotify(Notifier* sender, int32_t code, intptr_t argument) {
         case 4:
             Invalidate();
             break;
+        case 13:
+            // The scroll decorator around this panel moved: the container keeps the position.
+            if (sender == nullptr && container_ != nullptr && argument != 0) {
+                const auto* position = reinterpret_cast<const vl::ui::Point*>(argument);
+                container_->SetScroll(ViewKind(), position->x, position->y);
+            }
+            break;
         case NC_STRUCTURE_CHANGED:
             if (CVisualOb* child = ChildShowing(argument);
                 child != nullptr && child->HasFlags(VF_OPEN)) {

@@ -96,10 +96,12 @@ public:
     virtual void AddChild(CVisualOb* child, bool at_front);
     // The run-time cast to a window-backed object.
     virtual CWndOb* Window() { return nullptr; }
+    // Takes the preferred size, keeping the top-left corner; nothing by default.
+    virtual void ResizeToPreferred() {}
 
     // ---- Tree ----------------------------------------------------------------------------
     void AdoptChild(CVisualOb* child, bool at_front);
-    void RemoveChild(CVisualOb* child);
+    virtual void RemoveChild(CVisualOb* child);
     // True when the word did not change.
     bool SetFlags(uint32_t mask, bool set);
     bool HasFlags(uint32_t mask) const { return (flags_ & mask) != 0; }

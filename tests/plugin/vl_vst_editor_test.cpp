@@ -15,6 +15,7 @@
 #include "document/container.h"
 #include "document/notifiable.h"
 #include "document/notification_codes.h"
+#include "document/panel_box2.h"
 #include "document/skin_info.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/panel_root.h"
@@ -204,6 +205,50 @@ TEST_F(PluginEditor, TheProjectsArchivedSkinDrawsThePanelAheadOfTheDisk) {
     // A second editor of the same plug-in adds no second copy of the skin.
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     EXPECT_EQ(vl::gui::SkinManager::instance()->skin_names().size(), 1u);
+}
+
+// A panel group of the project shows on the panel: its frame is laid from the skin's "lines"
+// picture (a red 21 x 21 frame of corners, a blue horizontal strip, a green vertical one).
+TEST_F(PluginEditor, APanelGroupOfTheProjectDrawsItsFrameFromTheSkinsLines) {
+    auto word = [](uint32_t r, uint32_t g, uint32_t b) { return r << 8 | g << 16 | b << 24; };
+    StoredSkinList skins;
+    auto skin = std::make_unique<SkinInfo>("default");
+    auto background = std::make_unique<CAnimBitmap>();
+    background->SetPicture("background", 8, 8, std::vector<uint32_t>(64, word(0, 200, 0)), false);
+    skin->AddPicture(std::move(background));
+    std::vector<uint32_t> lines_words;
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 24; ++x)
+            lines_words.push_back(x >= 21   ? word(0, 150, 0)
+                                  : y >= 21 ? word(0, 0, 100)
+                                            : word(200, 0, 0));
+    auto lines = std::make_unique<CAnimBitmap>();
+    lines->SetPicture("lines", 24, 24, std::move(lines_words), false);
+    lines->frame_width = 21;
+    lines->frame_height = 21;
+    lines->segment_count = 5;
+    skin->AddPicture(std::move(lines));
+    skins.Add(std::move(skin));
+    start(200, 120, false, &skins);
+    auto group = std::make_unique<CPanelBox2>();
+    group->SetTitle("");
+    group->SetRect(128, DocRect{10, 10, 150, 100});
+    top()->AddChild(std::move(group));
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    const std::string png = scratch.Path("panel_group.png");
+    ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex,
+                       vl::EDITOR_DRIVER_WRITE_PNG, const_cast<char*>(png.c_str())),
+              1);
+    const std::optional<vl::ui::PixelSurface> picture = vl::ui::read_png(png);
+    ASSERT_TRUE(picture.has_value());
+    // The sides 3 pixels wide at x 11 and 146, the bottom line 3 pixels high from y 96.
+    EXPECT_EQ(picture->colour_at(11, 55), vl::ui::rgb(0, 150, 0));
+    EXPECT_EQ(picture->colour_at(148, 55), vl::ui::rgb(0, 150, 0));
+    EXPECT_EQ(picture->colour_at(80, 97), vl::ui::rgb(0, 0, 100));
+    EXPECT_EQ(picture->colour_at(140, 97), vl::ui::rgb(200, 0, 0));
+    EXPECT_EQ(picture->colour_at(80, 55), vl::ui::rgb(0, 200, 0));
+    EXPECT_EQ(picture->colour_at(5, 5), vl::ui::rgb(0, 200, 0));
 }
 
 TEST_F(PluginEditor, InputThroughTheDriverReachesThePanel) {
