@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/container.h"
+#include "gui/panel/panel_visuals.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
@@ -85,6 +86,7 @@ bool vl_vst_editor::open(void* parent) {
         return false;
     system_window_ = parent;
     EnsureSkins();
+    PanelVisuals::Install();
     // No window system yet: the panel lives in the headless surface whatever the host gave.
     display_ = std::make_unique<vl::gui::HeadlessDisplay>(panel_width_, panel_height_);
     auto* panel = new CMyView();
