@@ -164,10 +164,9 @@ void CUG::AddPanelVisuals(CVisualOb* paint_parent) {
     PanelVisualFactory* factory = PanelVisualFactory::installed();
     if (factory == nullptr || paint_parent == nullptr)
         return;
-    if (const CPlug2* show = FindPlug("Show Title On Panel");
-        show != nullptr && show->ValueText() == "0")
-        return;
-    if (CVisualOb* title = factory->CreateTitleLabel(*this))
+    const CPlug2* show = FindPlug("Show Title On Panel");
+    const bool shown = show == nullptr || show->ValueText() != "0";
+    if (CVisualOb* title = factory->CreateTitleLabel(*this, paint_parent, shown))
         factory->AdoptItem(paint_parent, title);
 }
 

@@ -27,8 +27,9 @@ public:
     // Puts an item made here under a visual (a module visual lays it out in a new row), which
     // then owns it.
     virtual void AdoptItem(CVisualOb* parent, CVisualOb* item) = 0;
-    // The label that shows the module's title and follows it.
-    virtual CVisualOb* CreateTitleLabel(CUG& module) = 0;
+    // The label that shows the module's title and follows it, as the view of the visual it goes
+    // under wants it; where the module hides its title on the panel, a blank label instead.
+    virtual CVisualOb* CreateTitleLabel(CUG& module, CVisualOb* parent, bool title_shown) = 0;
     // A knob, slider, button, LED or bar graph drawn from the skin picture of that name, which
     // owns the mapper; a latching button toggles on each click. The visual flags given are set
     // on it besides its own.

@@ -34,8 +34,18 @@ void PanelVisuals::AdoptItem(CVisualOb* parent, CVisualOb* item) {
         delete item;
 }
 
-CVisualOb* PanelVisuals::CreateTitleLabel(CUG& module) {
-    return new CUGWndTitle(module);
+CVisualOb* PanelVisuals::CreateTitleLabel(CUG& module, CVisualOb* parent, bool title_shown) {
+    const bool panel = parent == nullptr || parent->ViewKind() == kPanelViewKind;
+    if (panel && !title_shown)
+        return new CMyTextLabel("   ", {0, 0, 2, 2}, true);
+    auto* title = new CUGWndTitle(module);
+    if (panel) {
+        title->SetTransparent(true);
+        title->SetCentred(true);
+    } else {
+        title->SetFontCategory("module_title");
+    }
+    return title;
 }
 
 CVisualOb* PanelVisuals::CreateBitmapControl(const std::string& image,

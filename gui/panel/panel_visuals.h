@@ -14,7 +14,8 @@ public:
 
     CVisualOb* CreateModuleVisual(CUG& module, int view) override;
     void AdoptItem(CVisualOb* parent, CVisualOb* item) override;
-    CVisualOb* CreateTitleLabel(CUG& module) override;
+    // On the panel transparent and centred; in the structure view in "module_title".
+    CVisualOb* CreateTitleLabel(CUG& module, CVisualOb* parent, bool title_shown) override;
     CVisualOb* CreateBitmapControl(const std::string& image,
                                    std::unique_ptr<control_mapper_bmc> mapper, bool latching,
                                    uint32_t extra_flags) override;

@@ -1,5 +1,6 @@
 // A module's visual on the panel: its frame at the module's place, sized to its items with the
-// border's margin, the title label in its font category's colour following the title, one pixel
+// border's margin, the title label (transparent, centred) in its font category's colour
+// following the title, one pixel
 // nudges by the arrow keys, and labels' colours, alignment and measures.
 #include <gtest/gtest.h>
 
@@ -64,7 +65,10 @@ TEST_F(ModuleVisual, TheFrameSitsAtTheModulesPlaceAroundItsTitle) {
     EXPECT_EQ(ug->GetRect(VIEW_PANEL).left, 10);
     const ui::Rect label{10, 20, 10 + text.width, 20 + text.height};
     EXPECT_GT(count_text_pixels(label), 5);
-    EXPECT_GT(count_pixels(label, kLabelBackground), text.width * text.height / 2);
+    // On the panel the title is transparent: what lies behind it (no background picture here)
+    // shows around the text.
+    EXPECT_TRUE(title->Style() & vl::gui::label_style::transparent);
+    EXPECT_GT(count_pixels(label, ui::ColourRef(0)), text.width * text.height / 2);
     // No module is a panel control here: no tooltip.
     EXPECT_EQ(frame->GetTooltipText(), "");
 
