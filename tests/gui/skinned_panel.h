@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "document/container.h"
+#include "document/generic_parameter.h"
 #include "document/project_document.h"
+#include "engine/plug_types.h"
 #include "gui/panel/panel_visuals.h"
 #include "gui/skins/anim_bitmap.h"
 #include "gui/skins/skin_manager.h"
@@ -119,6 +121,38 @@ inline std::vector<std::shared_ptr<vl::gui::CAnimBitmap>> test_pictures() {
         "bar_graph1", opaque_picture(6, 24, [](int, int y) { return y < 12 ? kLit : kUnlit; }), b));
     return pictures;
 }
+
+// A number in volts (normalised: a tenth of it), or a switch ("0" or "1").
+class Volts : public generic_parameter {
+public:
+    explicit Volts(std::string value, int datatype = DT_DOUBLE)
+        : value_(std::move(value)), datatype_(datatype) {}
+    std::string unit_label() const override { return "V"; }
+    bool is_per_program() const override { return true; }
+    bool is_exposed() const override { return true; }
+    bool is_editable() const override { return true; }
+    std::string get_text() const override { return value_; }
+    void set_text(std::string_view text) override {
+        value_ = std::string(text);
+        notify_value_changed();
+    }
+    // What a program change does: the stored value of the new program, shown only.
+    void load_program(std::string value) {
+        value_ = std::move(value);
+        notify_value_changed_by_program();
+    }
+    std::string get_name() const override { return "Volts"; }
+    void set_name(std::string_view) override {}
+    int datatype() const override { return datatype_; }
+    std::string choice_list() const override { return ""; }
+    std::string description() const override { return "A level"; }
+    std::string file_extension() const override { return ""; }
+    bool is_file_name() const override { return false; }
+
+private:
+    std::string value_;
+    int datatype_;
+};
 
 class SkinnedPanel : public ::testing::Test {
 protected:

@@ -6,46 +6,13 @@
 #include <memory>
 #include <string>
 
-#include "document/generic_parameter.h"
-#include "engine/plug_types.h"
 #include "gui/controls/bitmap_control.h"
 #include "gui/panel/text_label.h"
-#include "platform/text_number.h"
 #include "tests/gui/skinned_panel.h"
 
 namespace {
 
 using namespace skinned_panel;
-
-// A number in volts (normalised: a tenth of it).
-class Volts : public generic_parameter {
-public:
-    explicit Volts(std::string value) : value_(std::move(value)) {}
-    std::string unit_label() const override { return "V"; }
-    bool is_per_program() const override { return true; }
-    bool is_exposed() const override { return true; }
-    bool is_editable() const override { return true; }
-    std::string get_text() const override { return value_; }
-    void set_text(std::string_view text) override {
-        value_ = std::string(text);
-        notify_value_changed();
-    }
-    // What a program change does: the stored value of the new program, shown only.
-    void load_program(std::string value) {
-        value_ = std::move(value);
-        notify_value_changed_by_program();
-    }
-    std::string get_name() const override { return "Volts"; }
-    void set_name(std::string_view) override {}
-    int datatype() const override { return DT_DOUBLE; }
-    std::string choice_list() const override { return ""; }
-    std::string description() const override { return "A level"; }
-    std::string file_extension() const override { return ""; }
-    bool is_file_name() const override { return false; }
-
-private:
-    std::string value_;
-};
 
 // Counts its paints.
 class CountingKnob : public CMyBmpCtrl {
