@@ -17,6 +17,16 @@ namespace {
 // Transparency mode the background is asked for; it draws as a plain picture.
 constexpr int32_t kBackgroundMode = 1;
 constexpr int kAboutCommand = 34923;
+// Commands the container runs for its view.
+constexpr int kContainerCommandA = 34915;
+constexpr int kContainerCommandB = 34917;
+constexpr int kPasteCommand = 34919;
+// A skin of the manager's list, by position.
+constexpr int kSkinChoiceFirst = 35128;
+constexpr int kSkinChoiceLast = 35177;
+// A module type of the insert menu, by position.
+constexpr int kInsertModuleFirst = 32908;
+constexpr int kInsertModuleLast = 33907;
 
 }  // namespace
 
@@ -186,6 +196,28 @@ void CMyView::OnCommand(int id, int x, int y) {
     if (id == kAboutCommand) {
         ShowAbout();
         return;
+    }
+    if (container_ != nullptr) {
+        if (id == kContainerCommandA || id == kContainerCommandB) {
+            container_->OnCommand(ViewKind(), id);
+            return;
+        }
+        if (id == kPasteCommand) {
+            container_->PasteObjects(x, y, ViewKind());
+            return;
+        }
+        if (id >= kSkinChoiceFirst && id <= kSkinChoiceLast) {
+            if (vl::gui::SkinManager* manager = vl::gui::SkinManager::instance())
+                if (vl::gui::SkinInfo* skin = manager->SkinAt(id - kSkinChoiceFirst)) {
+                    container_->SetSkin(skin->name());
+                    container_->SetModified();
+                }
+            return;
+        }
+        if (id >= kInsertModuleFirst && id <= kInsertModuleLast) {
+            container_->InsertModule(ViewKind(), id - kInsertModuleFirst, x, y);
+            return;
+        }
     }
     CPaintObject::OnCommand(id, x, y);
 }
