@@ -271,6 +271,16 @@ TEST_F(BitmapControl, TheBarGraphLightsItsBottomRows) {
     display.idle();
     EXPECT_EQ(at(32, 30), kUnlit);
     EXPECT_EQ(at(32, 30 + 11), kUnlit);
+    // A lit height below 0 (segments times 0 plus a first range value of 0, minus 1) draws no
+    // lit row and reads nothing past the picture.
+    vl::gui::AnimGeometry& g = bar->Picture()->geometry;
+    g.first_range = 0;
+    bar->SetValue(0.001f);
+    EXPECT_EQ(bar->Position(), -1);
+    display.paint_all();
+    EXPECT_EQ(at(32, 30), kUnlit);
+    EXPECT_EQ(at(32, 30 + 11), kUnlit);
+    g.first_range = 1;
     // Clicks pass through a bar graph.
     EXPECT_TRUE(bar->HasFlags(VF_HIT_CHILDREN));
 }

@@ -9,6 +9,7 @@
 #include "gui/panel/group.h"
 #include "gui/panel/group_loose.h"
 #include "platform/ui/pixel_surface.h"
+#include "platform/ui/system_colours.h"
 
 namespace {
 
@@ -124,6 +125,36 @@ TEST(Border, TheMarginLiesRightAndBelowAndIsThreePixelsWithASizeGrip) {
         border.SetRect({0, 0, 10, 10});
         EXPECT_EQ(border.GetRect(), (ui::Rect{0, 0, c.preferred.width, c.preferred.height}));
         EXPECT_EQ(child->GetRect(), (ui::Rect{0, 0, 40, 20}));
+    }
+}
+
+// A parent in the structure view.
+class StructureView : public CPaintObject {
+public:
+    int ViewKind() override { return 256; }
+};
+
+TEST(Border, OutsideThePanelItDrawsARaisedFrameAndOnThePanelNone) {
+    StructureView structure;
+    CPaintObject panel;
+    for (CVisualOb* parent :
+         {static_cast<CVisualOb*>(&structure), static_cast<CVisualOb*>(&panel)}) {
+        CBorder border;
+        border.SetParent(parent);
+        border.SetRect({0, 0, 10, 8});
+        ui::PixelSurface surface(10, 8);
+        ui::DeviceContext dc(surface);
+        border.Paint(dc);
+        const bool framed = parent == &structure;
+        const ui::ColourRef shadow =
+            framed ? ui::system_colour(ui::SystemColour::button_shadow) : 0;
+        const ui::ColourRef light = framed ? CBorder::kLightEdgeColour : 0;
+        EXPECT_EQ(surface.colour_at(9, 3), shadow);  // right edge
+        EXPECT_EQ(surface.colour_at(4, 7), shadow);  // bottom edge
+        EXPECT_EQ(surface.colour_at(0, 3), light);   // left edge
+        EXPECT_EQ(surface.colour_at(4, 0), light);   // top edge
+        EXPECT_EQ(surface.colour_at(4, 3), ui::ColourRef(0));
+        border.SetParent(nullptr);
     }
 }
 
