@@ -168,6 +168,12 @@ void CUG::AddPanelVisuals(CVisualOb* paint_parent) {
     const bool shown = show == nullptr || show->ValueText() != "0";
     if (CVisualOb* title = factory->CreateTitleLabel(*this, paint_parent, shown))
         factory->AdoptItem(paint_parent, title);
+    if (factory->ViewKindOf(paint_parent) != VIEW_STRUCTURE)
+        return;
+    for (const auto& plug : plugs_)
+        if (plug->IsShown())
+            if (CVisualOb* label = plug->CreateVisual(VIEW_STRUCTURE))
+                factory->AdoptItem(paint_parent, label);
 }
 
 void CUG::DeleteObject() {

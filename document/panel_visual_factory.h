@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+class CPlug2;
 class CUG;
 class CVisualOb;
 class control_mapper_bmc;
@@ -24,6 +25,10 @@ public:
     // The module's framed visual for a view (its items come from AddPanelVisuals when it opens);
     // the caller owns it.
     virtual CVisualOb* CreateModuleVisual(CUG& module, int view) = 0;
+    // The view kind of the tree a visual belongs to.
+    virtual int ViewKindOf(CVisualOb* visual) = 0;
+    // The label of a plug in the structure view.
+    virtual CVisualOb* CreatePlugLabel(CPlug2& plug) = 0;
     // Puts an item made here under a visual (a module visual lays it out in a new row), which
     // then owns it.
     virtual void AdoptItem(CVisualOb* parent, CVisualOb* item) = 0;

@@ -7,6 +7,7 @@
 #include "document/notification_codes.h"
 #include "document/view_kinds.h"
 #include "gui/panel/group.h"
+#include "gui/panel/plug_label.h"
 #include "platform/ui/system_colours.h"
 
 Ctl_Wnd::Ctl_Wnd(CUG& module, int view) : module_(&module) {
@@ -36,6 +37,15 @@ void Ctl_Wnd::AddChild(CVisualOb* child, bool) {
         delete child;
 }
 
+void Ctl_Wnd::NotifyPlugLabels(int32_t code) {
+    CGroup* group = InnerGroup();
+    if (group == nullptr)
+        return;
+    for (CVisualOb* item : ChildList(*group->Children()))
+        if (auto* label = dynamic_cast<CPlugWnd*>(item))
+            label->OnNotify(module_, code, 0);
+}
+
 void Ctl_Wnd::OnNotify(Notifier* sender, int32_t code, intptr_t argument) {
     if (code == NC_TITLE)
         return;
@@ -43,6 +53,8 @@ void Ctl_Wnd::OnNotify(Notifier* sender, int32_t code, intptr_t argument) {
         module_ = nullptr;
         return;
     }
+    if (code == NC_SELECTION)
+        NotifyPlugLabels(CPlugWnd::kModuleSelectionChanged);
     CBorder::OnNotify(sender, code, argument);
 }
 
@@ -69,6 +81,8 @@ void Ctl_Wnd::SetRect(const Rect& rect) {
     CBorder::SetRect(rect);
     if (module_ != nullptr)
         module_->SetRect(ViewKind(), {rect_.left, rect_.top, rect_.right, rect_.bottom});
+    // Wires attached to the plug labels follow.
+    NotifyPlugLabels(CPlugWnd::kPositionChanged);
 }
 
 void Ctl_Wnd::Paint(DC& dc) {

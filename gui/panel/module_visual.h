@@ -26,12 +26,12 @@ public:
     // Into the inner group, in a new row.
     void AddChild(CVisualOb* child, bool at_front) override;
     CDocOb* DocumentObject() override;
-    // Titles are the title label's business.
+    // Titles are the title label's business; a selection change reaches the plug labels too.
     void OnNotify(Notifier* sender, int32_t code, intptr_t argument) override;
     // Builds the inner group and the module's items, then takes the module's rectangle at the
     // preferred size (at least the stored size with a size grip).
     void Open() override;
-    // Also stores the rectangle in the module.
+    // Also stores the rectangle in the module; the plug labels' wires follow.
     void SetRect(const Rect& rect) override;
     void Paint(DC& dc) override;
     void HandleKeyDown(int key, int repeat, int flags) override;
@@ -40,5 +40,7 @@ public:
     std::string GetTooltipText() override;
 
 private:
+    void NotifyPlugLabels(int32_t code);
+
     CUG* module_;
 };

@@ -3,6 +3,7 @@
 #include "gui/controls/bitmap_control.h"
 #include "gui/panel/module_title.h"
 #include "gui/panel/module_visual.h"
+#include "gui/panel/plug_label.h"
 #include "gui/panel/text_label.h"
 
 namespace {
@@ -25,6 +26,14 @@ void PanelVisuals::Uninstall() {
 
 CVisualOb* PanelVisuals::CreateModuleVisual(CUG& module, int view) {
     return new Ctl_Wnd(module, view);
+}
+
+int PanelVisuals::ViewKindOf(CVisualOb* visual) {
+    return visual != nullptr ? visual->ViewKind() : kPanelViewKind;
+}
+
+CVisualOb* PanelVisuals::CreatePlugLabel(CPlug2& plug) {
+    return new CPlugWnd(plug);
 }
 
 void PanelVisuals::AdoptItem(CVisualOb* parent, CVisualOb* item) {

@@ -13,6 +13,8 @@ public:
     static void Uninstall();
 
     CVisualOb* CreateModuleVisual(CUG& module, int view) override;
+    int ViewKindOf(CVisualOb* visual) override;
+    CVisualOb* CreatePlugLabel(CPlug2& plug) override;
     void AdoptItem(CVisualOb* parent, CVisualOb* item) override;
     // On the panel transparent and centred; in the structure view in "module_title".
     CVisualOb* CreateTitleLabel(CUG& module, CVisualOb* parent, bool title_shown) override;
