@@ -13,6 +13,7 @@
 #include "document/module_table.h"
 #include "document/module_type_lookup.h"
 #include "document/notification_codes.h"
+#include "document/panel_visual_factory.h"
 #include "document/parameter_cug_xtra2.h"
 #include "document/plug_io2.h"
 #include "document/plug_nameable.h"
@@ -149,8 +150,30 @@ void CUG::OnCommand(int hint, int command_id) {
     CDocOb::OnCommand(hint, command_id);
 }
 
-CVisualOb* CUG::CreateVisual(int) {
-    return nullptr;
+CVisualOb* CUG::CreateVisual(int view) {
+    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    const Module_Info* type = Type();
+    if (factory == nullptr || type == nullptr)
+        return nullptr;
+    const bool allowed = (view == VIEW_PANEL && type->HasFlag(MI_PANEL_VIEW)) ||
+                         (view == VIEW_STRUCTURE && type->HasFlag(MI_STRUCTURE_VIEW));
+    return allowed ? factory->CreateModuleVisual(*this, view) : nullptr;
+}
+
+void CUG::AddPanelVisuals(CVisualOb* paint_parent) {
+    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    if (factory == nullptr || paint_parent == nullptr)
+        return;
+    const CPlug2* show = FindPlug("Show Title On Panel");
+    const bool shown = show == nullptr || show->ValueText() != "0";
+    if (CVisualOb* title = factory->CreateTitleLabel(*this, paint_parent, shown))
+        factory->AdoptItem(paint_parent, title);
+    if (factory->ViewKindOf(paint_parent) != VIEW_STRUCTURE)
+        return;
+    for (const auto& plug : plugs_)
+        if (plug->IsShown())
+            if (CVisualOb* label = plug->CreateVisual(VIEW_STRUCTURE))
+                factory->AdoptItem(paint_parent, label);
 }
 
 void CUG::DeleteObject() {

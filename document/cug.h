@@ -60,7 +60,9 @@ public:
     void OnCommand(int hint, int command_id) override;
     // The framed module visual for a view its type's flags allow; none without a GUI.
     CVisualOb* CreateVisual(int view) override;
-    void AddPanelVisuals(CVisualOb*) override {}
+    // The title label; on the panel a blank one when the module's "Show Title On Panel" is "0";
+    // in the structure view then a label for each plug shown.
+    void AddPanelVisuals(CVisualOb* paint_parent) override;
     void AddMenuItems(CMenu*, int, int) override {}
     // Deletes every wire of every plug (last plug first), then the object.
     void DeleteObject() override;

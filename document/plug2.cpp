@@ -7,7 +7,9 @@
 #include "document/legacy_graphic_objects.h"
 #include "document/line2.h"
 #include "document/module_info.h"
+#include "document/panel_visual_factory.h"
 #include "document/plug_io2.h"
+#include "document/view_kinds.h"
 #include "document/wire_container.h"
 #include "engine/value_list.h"
 #include "platform/archive.h"
@@ -487,8 +489,9 @@ UPlug* CPlug2::DspPlug() const {
     return owner_ != nullptr ? owner_->UnitForPlug(this) : nullptr;
 }
 
-CVisualOb* CPlug2::CreateVisual(int) {
-    return nullptr;
+CVisualOb* CPlug2::CreateVisual(int view) {
+    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    return factory != nullptr && view == VIEW_STRUCTURE ? factory->CreatePlugLabel(*this) : nullptr;
 }
 
 uint32_t CPlug2::Colour(int data_type, bool highlighted) {

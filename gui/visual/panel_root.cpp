@@ -4,7 +4,10 @@
 #include <climits>
 
 #include "document/container.h"
+#include "document/line2.h"
 #include "document/notification_codes.h"
+#include "document/plug2.h"
+#include "gui/panel/plug_label.h"
 #include "gui/skins/anim_bitmap.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
@@ -17,6 +20,16 @@ namespace {
 // Transparency mode the background is asked for; it draws as a plain picture.
 constexpr int32_t kBackgroundMode = 1;
 constexpr int kAboutCommand = 34923;
+// Commands the container runs for its view.
+constexpr int kContainerCommandA = 34915;
+constexpr int kContainerCommandB = 34917;
+constexpr int kPasteCommand = 34919;
+// A skin of the manager's list, by position.
+constexpr int kSkinChoiceFirst = 35128;
+constexpr int kSkinChoiceLast = 35177;
+// A module type of the insert menu, by position.
+constexpr int kInsertModuleFirst = 32908;
+constexpr int kInsertModuleLast = 33907;
 
 }  // namespace
 
@@ -194,6 +207,28 @@ void CMyView::OnCommand(int id, int x, int y) {
         ShowAbout();
         return;
     }
+    if (container_ != nullptr) {
+        if (id == kContainerCommandA || id == kContainerCommandB) {
+            container_->OnCommand(ViewKind(), id);
+            return;
+        }
+        if (id == kPasteCommand) {
+            container_->PasteObjects(x, y, ViewKind());
+            return;
+        }
+        if (id >= kSkinChoiceFirst && id <= kSkinChoiceLast) {
+            if (vl::gui::SkinManager* manager = vl::gui::SkinManager::instance())
+                if (vl::gui::SkinInfo* skin = manager->SkinAt(id - kSkinChoiceFirst)) {
+                    container_->SetSkin(skin->name());
+                    container_->SetModified();
+                }
+            return;
+        }
+        if (id >= kInsertModuleFirst && id <= kInsertModuleLast) {
+            container_->InsertModule(ViewKind(), id - kInsertModuleFirst, x, y);
+            return;
+        }
+    }
     CPaintObject::OnCommand(id, x, y);
 }
 
@@ -222,6 +257,49 @@ void CMyView::InvertBand(Point from, Point to) {
                       1);
 }
 
+void CMyView::InvertLine(Point from, Point to) {
+    CWndOb* window = FindWindowOb();
+    if (window == nullptr || window->window() == nullptr)
+        return;
+    vl::ui::DeviceContext dc = window->window()->display().window_dc(*window->window());
+    const vl::ui::LineMode previous = dc.set_line_mode(vl::ui::LineMode::invert);
+    dc.move_to(from.x, from.y);
+    dc.line_to(to.x, to.y);
+    dc.set_line_mode(previous);
+}
+
+void CMyView::StartWireDrag(CPlugWnd* label) {
+    if (label == nullptr || label->Plug() == nullptr)
+        return;
+    SetCapture();
+    const Point start = label->ConnectionPoint();
+    CWndOb* window = FindWindowOb();
+    Point p = label->MapPoint(window != nullptr ? static_cast<CVisualOb*>(window) : this, start);
+    if (window != nullptr) {
+        const Point scroll = window->ScrollOffset();
+        p = {p.x - scroll.x, p.y - scroll.y};
+    }
+    lastPoint = drag_end_ = p;
+    wire_mode_ = true;
+    source_plug_ = label->Plug();
+}
+
+void CMyView::FinishWire(Point end) {
+    wire_mode_ = false;
+    CPlug2* source = source_plug_;
+    source_plug_ = nullptr;
+    InvertLine(lastPoint, drag_end_);
+    auto* target = dynamic_cast<CPlugWnd*>(ChildAt(end));
+    if (source == nullptr || target == nullptr || target->Plug() == nullptr)
+        return;
+    CLine2* wire = source->Connect(target->Plug());
+    if (wire == nullptr)
+        return;
+    if (container_ != nullptr)
+        container_->SetChildrenSelected(false, wire);
+    wire->SetSelected(true, false);
+}
+
 void CMyView::SelectInRect(const Rect& rect) {
     for (CVisualOb* child : ChildList(children_)) {
         const Rect r = child->GetRect();
@@ -235,6 +313,7 @@ void CMyView::HandleLButtonDown(int flags, int x, int y) {
     SelectOnClick();
     if (IsEditable()) {
         SetFocus();
+        wire_mode_ = false;
         SetCapture();
         if ((flags & (MK_SHIFT | MK_CONTROL)) == 0 && container_ != nullptr)
             container_->SetChildrenSelected(false, nullptr);
@@ -255,12 +334,18 @@ void CMyView::HandleMouseMove(int flags, int x, int y) {
     if (captureOwner != this)
         return;
     const Point point = ToHostWindow(x, y);
-    InvertBand(lastPoint, drag_end_);
+    if (wire_mode_)
+        InvertLine(lastPoint, drag_end_);
+    else
+        InvertBand(lastPoint, drag_end_);
     if (CWndOb* window = FindWindowOb()) {
         const Point moved = window->AutoScroll(point);
         lastPoint = {lastPoint.x + moved.x, lastPoint.y + moved.y};
     }
-    InvertBand(lastPoint, point);
+    if (wire_mode_)
+        InvertLine(lastPoint, point);
+    else
+        InvertBand(lastPoint, point);
     drag_end_ = point;
 }
 
@@ -270,6 +355,10 @@ void CMyView::HandleLButtonUp(int flags, int x, int y) {
     ReleaseMouse();
     if (!was_capturing)
         return;
+    if (wire_mode_) {
+        FinishWire({x, y});
+        return;
+    }
     InvertBand(lastPoint, drag_end_);
     const Point end = ToHostWindow(x, y);
     CWndOb* window = FindWindowOb();

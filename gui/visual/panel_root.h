@@ -11,6 +11,8 @@
 #include "gui/visual/paint_object.h"
 
 class CContainer;
+class CPlug2;
+class CPlugWnd;
 
 namespace vl::gui {
 class CAnimBitmap;
@@ -29,6 +31,10 @@ public:
     // Children with both corners inside the rectangle (right and bottom edges excluded) are
     // selected, the others deselected.
     void SelectInRect(const Rect& rect);
+    // A press on a plug label of an editable view: the view drags a new wire from that plug
+    // until the release, which connects it to the plug label under the point.
+    void StartWireDrag(CPlugWnd* label);
+    bool DraggingWire() const { return wire_mode_; }
     // The about box: none exists yet in the plug-in, so the request is only counted.
     virtual void ShowAbout();
     int AboutRequests() const { return about_requests_; }
@@ -58,6 +64,10 @@ private:
     Point ToHostWindow(int x, int y);
     // The band between two points of the hosting window, inverted on it: drawn twice it is gone.
     void InvertBand(Point from, Point to);
+    // The wire being dragged, inverted on the hosting window: drawn twice it is gone.
+    void InvertLine(Point from, Point to);
+    // The release at a point of this view.
+    void FinishWire(Point end);
 
     ChildList children_;
     CContainer* container_ = nullptr;
@@ -65,5 +75,7 @@ private:
     Point drag_end_;
     int64_t last_press_ms_ = INT64_MIN / 2;
     int about_requests_ = 0;
+    bool wire_mode_ = false;
+    CPlug2* source_plug_ = nullptr;  // not owned
     std::string about_text_;
 };

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "document/control_mapper.h"
+#include "document/panel_visual_factory.h"
 #include "document/plug2.h"
 #include "platform/archive.h"
 #include "platform/text_number.h"
@@ -56,6 +58,52 @@ void Ctl_Slider::MirrorPlugSettings() {
     lo_.store(Lo(), std::memory_order_relaxed);
     hi_.store(Hi(), std::memory_order_relaxed);
     appearance_.store(Appearance(), std::memory_order_relaxed);
+}
+
+const char* Ctl_Slider::BitmapImageOf(int appearance, bool& latching) {
+    latching = appearance == 5 || appearance == 9;
+    switch (appearance) {
+        case 1:
+            return "vslider_med";
+        case 2:
+            return "hslider_med";
+        case 3:
+            return "knob_med";
+        case 4:
+        case 5:
+            return "button";
+        case 7:
+            return "knob_sm";
+        case 8:
+        case 9:
+            return "button_sm";
+        default:
+            return nullptr;
+    }
+}
+
+void Ctl_Slider::AddPanelVisuals(CVisualOb* paint_parent) {
+    CControl::AddPanelVisuals(paint_parent);
+    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    if (factory == nullptr || paint_parent == nullptr)
+        return;
+    const int appearance = FindPlug("Appearance") != nullptr ? Appearance() : 0;
+    bool latching = false;
+    CVisualOb* widget = nullptr;
+    if (const char* image = BitmapImageOf(appearance, latching))
+        widget = factory->CreateBitmapControl(
+            image, std::make_unique<control_mapper_bmc_param>(this), latching, 0);
+    else if (appearance == 0)
+        widget = factory->CreatePlatformSlider(*this);
+    else if (appearance == 6)
+        widget = factory->CreatePushButton(*this);
+    if (widget != nullptr)
+        factory->AdoptItem(paint_parent, widget);
+    constexpr int kReadoutWidthChars = 5;
+    if (FindPlug("Show Readout") != nullptr && vl::parse_int(PlugText("Show Readout")) != 1)
+        return;
+    if (CVisualOb* readout = factory->CreateNumericReadout(*this, kReadoutWidthChars))
+        factory->AdoptItem(paint_parent, readout);
 }
 
 void Ctl_Slider::PlugValueChanged(CPlug2* plug) {

@@ -22,7 +22,12 @@ public:
     const vl::ArchiveClass& GetRuntimeClass() const override { return archive_class(); }
     void UpgradeFromVersion(int32_t) override {}
 
+    // The title, then the widget of the "Appearance" bound to the value, then the readout unless
+    // "Show Readout" says otherwise.
+    void AddPanelVisuals(CVisualOb* paint_parent) override;
     void PlugValueChanged(CPlug2* plug) override;
+    // The skin picture of a bitmap appearance (none for the others) and whether it latches.
+    static const char* BitmapImageOf(int appearance, bool& latching);
     // Stored value, snapped to lo or hi (the nearer one, hi on a tie) for button appearances.
     double GetProgramFloat(int program) const override;
     // Writes high and low into "Hi Value" and "Lo Value" ("%.3f"); a and b are not used.

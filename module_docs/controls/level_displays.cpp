@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "document/control_mapper.h"
+#include "document/panel_visual_factory.h"
 #include "modules/control/panel/ug_led.h"
 #include "modules/control/panel/ug_volt_meter.h"
 #include "platform/archive.h"
@@ -11,6 +13,25 @@ LevelDisplayControl::LevelDisplayControl(Module_Info* type) : CControl(type) {
     SetProgramCount(1);
     SetDatatype(DT_DOUBLE);
     MirrorPlugSettings();
+}
+
+namespace {
+
+// Read-only, and repainted at once when the level moves.
+constexpr uint32_t kLevelWidgetFlags = 0x10040;
+constexpr uint32_t kBlack = 0;
+
+}  // namespace
+
+void LevelDisplayControl::AddPanelVisuals(CVisualOb* paint_parent) {
+    CControl::AddPanelVisuals(paint_parent);
+    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    if (factory == nullptr || paint_parent == nullptr)
+        return;
+    if (CVisualOb* widget = factory->CreateBitmapControl(
+            ImageName(), std::make_unique<control_mapper_bmc_param>(this), false,
+            kLevelWidgetFlags))
+        factory->AdoptItem(paint_parent, widget);
 }
 
 void LevelDisplayControl::Refresh() {
@@ -59,6 +80,15 @@ const vl::ArchiveClass& Ctl_VoltMeter::archive_class() {
                                          &CControl::archive_class(),
                                          vl::archive_factory<Ctl_VoltMeter>());
     return record;
+}
+
+void Ctl_VoltMeter::AddPanelVisuals(CVisualOb* paint_parent) {
+    CControl::AddPanelVisuals(paint_parent);
+    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    if (factory == nullptr || paint_parent == nullptr)
+        return;
+    if (CVisualOb* label = factory->CreateTextLabel(this, false, kBlack))
+        factory->AdoptItem(paint_parent, label);
 }
 
 std::string Ctl_VoltMeter::FormatProgramValue(int) const {

@@ -15,6 +15,8 @@ class LevelDisplayControl : public CControl {
 public:
     explicit LevelDisplayControl(Module_Info* type);
 
+    // The title, then the skin picture the level lights, read-only.
+    void AddPanelVisuals(CVisualOb* paint_parent) override;
     void SendValueToUnit() override {}
     // Level = the unit's display value (0 to 100) x 0.01, then the widgets hear of it.
     void Refresh() override;
@@ -22,6 +24,8 @@ public:
     float Level() const { return level_; }
 
 protected:
+    virtual const char* ImageName() const = 0;
+
     float level_ = 0.0f;
 };
 
@@ -31,6 +35,9 @@ public:
     static std::unique_ptr<CDocOb> Create(Module_Info* type);
     static const vl::ArchiveClass& archive_class();
     const vl::ArchiveClass& GetRuntimeClass() const override { return archive_class(); }
+
+protected:
+    const char* ImageName() const override { return "led"; }
 };
 
 class Ctl_PeakMeter : public LevelDisplayControl {
@@ -39,6 +46,9 @@ public:
     static std::unique_ptr<CDocOb> Create(Module_Info* type);
     static const vl::ArchiveClass& archive_class();
     const vl::ArchiveClass& GetRuntimeClass() const override { return archive_class(); }
+
+protected:
+    const char* ImageName() const override { return "bar_graph1"; }
 };
 
 // Shows the level in volts as text: the mean ("DC") or the root of the mean square ("AC RMS").
@@ -51,6 +61,8 @@ public:
     static const vl::ArchiveClass& archive_class();
     const vl::ArchiveClass& GetRuntimeClass() const override { return archive_class(); }
 
+    // The title, then a black label showing the level's text.
+    void AddPanelVisuals(CVisualOb* paint_parent) override;
     void SendValueToUnit() override {}
     // The level, whatever the program.
     std::string FormatProgramValue(int program) const override;

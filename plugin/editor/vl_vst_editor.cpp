@@ -7,6 +7,7 @@
 #include "document/container.h"
 #include "document/view_kinds.h"
 #include "gui/containers/layout_view_factory.h"
+#include "gui/panel/panel_visuals.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
@@ -98,6 +99,7 @@ bool vl_vst_editor::open(void* parent) {
     // Panel groups, sub-panels, tabbed boxes and free controls make their visuals through it.
     static LayoutViewFactory layout_views;
     LayoutViewFactory::Install(&layout_views);
+    PanelVisuals::Install();
     // No window system yet: the panel lives in the headless surface whatever the host gave.
     display_ = std::make_unique<vl::gui::HeadlessDisplay>(panel_width_, panel_height_);
     auto* panel = new CMyView();
