@@ -1,0 +1,266 @@
+// The side-by-side loops of lane_kernels.h, written once over a lane vector type V
+// (lane_vector_sse2.h, lane_vector_avx2.h). Each translation unit that includes this defines
+// LANE_KERNELS_NAMESPACE first, so the code built for one instruction set never stands in for the
+// other's at link time; and it calls nothing outside that namespace that is not inlined.
+//
+// Every loop is its unit's own routine with each scalar float operation replaced by the lane-wise
+// one, in the same order: see the routine named above each loop.
+#pragma once
+
+#include <cstdint>
+
+#include "modules/signal/lanes/lane_kernels.h"
+
+#if !defined(LANE_KERNELS_NAMESPACE)
+#error "define LANE_KERNELS_NAMESPACE before including lane_kernels_impl.h"
+#endif
+
+namespace LANE_KERNELS_NAMESPACE {
+
+using lane_kernels::ladder_lanes;
+using lane_kernels::one_pole_lanes;
+using lane_kernels::sv_lanes;
+using lane_kernels::vca_lanes;
+
+constexpr float kDenormalBias = 1e-18f;
+constexpr float kSoftClipCubic = 0.16666667f;
+constexpr float kTableStepsPerUnit = 512.0f;
+constexpr float kHighestTablePitch = 1.0f;
+
+template <class V>
+inline void scatter(float* const* out, int index, int lanes, typename V::f v) {
+    alignas(32) float values[V::kWidth];
+    V::store(values, v);
+    for (int l = 0; l < lanes; ++l) {
+        out[l][index] = values[l];
+    }
+}
+
+// Linear interpolation of each lane's table at its position (0 or more, at most the table's last
+// start), as ULookup::Interpolate reads once its position is clamped.
+template <class V>
+inline typename V::f read_tables(const float* const* tables, typename V::f position) {
+    using f = typename V::f;
+    alignas(32) int32_t index[V::kWidth];
+    alignas(32) float low[V::kWidth];
+    alignas(32) float high[V::kWidth];
+    const typename V::i whole = V::truncate(position);
+    V::store_int(index, whole);
+    for (int l = 0; l < V::kWidth; ++l) {
+        low[l] = tables[l][index[l]];
+        high[l] = tables[l][index[l] + 1];
+    }
+    const f fraction = V::sub(position, V::to_float(whole));
+    const f a = V::load(low);
+    return V::add(a, V::mul(fraction, V::sub(V::load(high), a)));
+}
+
+// --- the ladder: ug_filter_biquad::step ---
+
+template <class V>
+struct ladder_state {
+    typename V::f w0, y1, y1m, y2, y2m, y3, y3m, y4;
+
+    explicit ladder_state(const ladder_lanes& l)
+        : w0(V::load(l.w0)),
+          y1(V::load(l.y1)),
+          y1m(V::load(l.y1m)),
+          y2(V::load(l.y2)),
+          y2m(V::load(l.y2m)),
+          y3(V::load(l.y3)),
+          y3m(V::load(l.y3m)),
+          y4(V::load(l.y4)) {}
+    void store(ladder_lanes& l) const {
+        V::store(l.w0, w0);
+        V::store(l.y1, y1);
+        V::store(l.y1m, y1m);
+        V::store(l.y2, y2);
+        V::store(l.y2m, y2m);
+        V::store(l.y3, y3);
+        V::store(l.y3m, y3m);
+        V::store(l.y4, y4);
+    }
+
+    template <bool Bias>
+    typename V::f step(typename V::f input, typename V::f feedback, typename V::f p,
+                       typename V::f k) {
+        using f = typename V::f;
+        const f w = V::sub(input, V::mul(feedback, y4));
+        const f n1 = V::sub(V::mul(V::add(w, w0), p), V::mul(k, y1));
+        const f n2 = V::sub(V::mul(V::add(n1, y1m), p), V::mul(k, y2));
+        const f n3 = V::sub(V::mul(V::add(n2, y2m), p), V::mul(k, y3));
+        const f v = V::sub(V::mul(V::add(n3, y3m), p), V::mul(k, y4));
+        f n4 = V::sub(v, V::mul(V::mul(V::mul(v, v), v), V::set1(kSoftClipCubic)));
+        // Beyond the square root of 6 the cubic folds the value over; the stage then gives 0.
+        n4 = V::clear_where(V::signs_differ(n4, v), n4);
+        w0 = w;
+        y1 = y1m = n1;
+        y2 = y2m = n2;
+        y3 = y3m = n3;
+        if constexpr (Bias) {
+            const f bias = V::set1(kDenormalBias);
+            y4 = V::sub(V::add(n4, bias), bias);
+        } else {
+            y4 = n4;
+        }
+        return y4;
+    }
+};
+
+// ug_filter_biquad::run_static
+template <class V, bool Bias>
+void ladder_static(ladder_lanes& l, int start_offset, int sample_count) {
+    using f = typename V::f;
+    const f feedback = V::load(l.feedback);
+    const f p = V::load(l.p);
+    const f k = V::load(l.k);
+    ladder_state<V> s(l);
+    const int end = start_offset + sample_count;
+    for (int i = start_offset; i < end; ++i) {
+        scatter<V>(l.output, i, l.lanes,
+                   s.template step<Bias>(V::gather(l.signal, i), feedback, p, k));
+    }
+    s.store(l);
+}
+
+// ug_filter_biquad::run_modulated with the tables (every pitch of the span 0 or more, or NaN).
+template <class V, bool Bias>
+void ladder_modulated(ladder_lanes& l, int start_offset, int sample_count) {
+    using f = typename V::f;
+    const f one = V::set1(1.0f);
+    const f steps = V::set1(kTableStepsPerUnit);
+    const f highest = V::set1(kHighestTablePitch);
+    const f half = V::set1(0.5f);
+    const f last = V::load(l.table_last);
+    f feedback = V::load(l.feedback);
+    f p = V::load(l.p);
+    f k = V::load(l.k);
+    f scale = V::load(l.scale);
+    ladder_state<V> s(l);
+    const int end = start_offset + sample_count;
+    for (int i = start_offset; i < end; ++i) {
+        const f q = V::zero_nan(V::gather(l.pitch, i));
+        const f position = V::min(V::mul(V::min(q, highest), steps), last);
+        k = read_tables<V>(l.kp_table, position);
+        p = V::mul(V::add(k, one), half);
+        scale = read_tables<V>(l.scale_table, position);
+        feedback = V::mul(V::zero_nan(V::gather(l.resonance, i)), scale);
+        scatter<V>(l.output, i, l.lanes,
+                   s.template step<Bias>(V::gather(l.signal, i), feedback, p, k));
+    }
+    s.store(l);
+    V::store(l.feedback, feedback);
+    V::store(l.p, p);
+    V::store(l.k, k);
+    V::store(l.scale, scale);
+}
+
+// --- the one-pole filters ---
+
+// ug_filter_1pole::run_static: the state in double within the call.
+template <class V, bool Lowpass>
+void one_pole_static(one_pole_lanes& l, int start_offset, int sample_count) {
+    using d = typename V::d;
+    constexpr int kHalves = V::kWidth / V::kDoubleWidth;
+    alignas(32) double pole[V::kWidth];
+    alignas(32) double state[V::kWidth];
+    for (int lane = 0; lane < V::kWidth; ++lane) {
+        pole[lane] = l.pole[lane];
+        state[lane] = l.y[lane];
+    }
+    d a[kHalves];
+    d y[kHalves];
+    for (int h = 0; h < kHalves; ++h) {
+        a[h] = V::dload(pole + h * V::kDoubleWidth);
+        y[h] = V::dload(state + h * V::kDoubleWidth);
+    }
+    const d bias = V::dset1(kDenormalBias);
+    alignas(32) double out[V::kWidth];
+    const int end = start_offset + sample_count;
+    for (int i = start_offset; i < end; ++i) {
+        for (int h = 0; h < kHalves; ++h) {
+            const d s = V::dgather(l.signal, i, h * V::kDoubleWidth);
+            y[h] = V::dadd(s, V::dmul(a[h], V::dsub(y[h], s)));
+            y[h] = V::dsub(V::dadd(y[h], bias), bias);
+            V::dstore(out + h * V::kDoubleWidth, Lowpass ? y[h] : V::dsub(s, y[h]));
+        }
+        for (int lane = 0; lane < l.lanes; ++lane) {
+            l.output[lane][i] = static_cast<float>(out[lane]);
+        }
+    }
+    for (int h = 0; h < kHalves; ++h) {
+        V::dstore(state + h * V::kDoubleWidth, y[h]);
+    }
+    for (int lane = 0; lane < V::kWidth; ++lane) {
+        l.y[lane] = static_cast<float>(state[lane]);
+    }
+}
+
+// ug_filter_1pole::run_modulated with the table (every pitch of the span 0 or more, or NaN).
+template <class V, bool Lowpass>
+void one_pole_modulated(one_pole_lanes& l, int start_offset, int sample_count) {
+    using f = typename V::f;
+    const f zero = V::set1(0.0f);
+    const f highest = V::set1(kHighestTablePitch);
+    const f steps = V::set1(kTableStepsPerUnit);
+    const f bias = V::set1(kDenormalBias);
+    const f last = V::load(l.table_last);
+    f a = V::load(l.pole);
+    f y = V::load(l.y);
+    const int end = start_offset + sample_count;
+    for (int i = start_offset; i < end; ++i) {
+        // ug_filter_1pole::pole_for_pitch, then ULookup::Interpolate.
+        const f pitch = V::min(V::zero_nan(V::gather(l.pitch, i)), highest);
+        f position = V::mul(pitch, steps);
+        position = V::bits_and(V::greater(position, zero), position);
+        position = V::min(position, last);
+        a = read_tables<V>(l.table, position);
+        const f s = V::gather(l.signal, i);
+        y = V::sub(V::add(V::add(s, V::mul(a, V::sub(y, s))), bias), bias);
+        scatter<V>(l.output, i, l.lanes, Lowpass ? y : V::sub(s, y));
+    }
+    V::store(l.pole, a);
+    V::store(l.y, y);
+}
+
+// --- the state-variable filter: ug_filter_sv's sv_step ---
+
+template <class V, bool Lowpass>
+void sv_static(sv_lanes& l, int start_offset, int sample_count) {
+    using f = typename V::f;
+    const f bias = V::set1(kDenormalBias);
+    const f c = V::load(l.c);
+    const f q = V::load(l.q);
+    f low = V::load(l.low);
+    f band = V::load(l.band);
+    const int end = start_offset + sample_count;
+    for (int i = start_offset; i < end; ++i) {
+        const f s = V::gather(l.signal, i);
+        low = V::add(low, V::mul(c, band));
+        const f high = V::sub(V::sub(s, V::mul(q, band)), low);
+        band = V::sub(V::add(V::add(V::mul(c, high), band), bias), bias);
+        scatter<V>(l.output, i, l.lanes, Lowpass ? low : high);
+    }
+    V::store(l.low, low);
+    V::store(l.band, band);
+}
+
+// --- the VCA: ug_vca::sub_process_table (every volume of the span at most 10 V, or NaN) ---
+
+template <class V>
+void vca_table(vca_lanes& l, int start_offset, int sample_count) {
+    using f = typename V::f;
+    const f zero = V::set1(0.0f);
+    const f steps = V::set1(kTableStepsPerUnit);
+    const f last = V::load(l.table_last);
+    const int end = start_offset + sample_count;
+    for (int i = start_offset; i < end; ++i) {
+        f position = V::mul(V::gather(l.volume, i), steps);
+        position = V::bits_and(V::greater(position, zero), position);
+        position = V::min(position, last);
+        const f gain = read_tables<V>(l.table, position);
+        scatter<V>(l.output, i, l.lanes, V::mul(gain, V::gather(l.signal, i)));
+    }
+}
+
+}  // namespace LANE_KERNELS_NAMESPACE
