@@ -28,7 +28,8 @@ constexpr float kTableStepsPerUnit = 512.0f;
 constexpr float kHighestTablePitch = 1.0f;
 
 template <class V>
-inline void scatter(float* const* out, int index, int lanes, typename V::f v) {
+[[gnu::always_inline]] inline void scatter(float* const* out, int index, int lanes,
+                                           typename V::f v) {
     alignas(32) float values[V::kWidth];
     V::store(values, v);
     for (int l = 0; l < lanes; ++l) {
@@ -36,23 +37,72 @@ inline void scatter(float* const* out, int index, int lanes, typename V::f v) {
     }
 }
 
+// Whether every lane reads one table (the usual case: the voices share the table of a rate).
+template <class V>
+inline bool one_table(const float* const* tables) {
+    for (int l = 1; l < V::kWidth; ++l) {
+        if (tables[l] != tables[0]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Linear interpolation of each lane's table at its position (0 or more, at most the table's last
 // start), as ULookup::Interpolate reads once its position is clamped.
 template <class V>
-inline typename V::f read_tables(const float* const* tables, typename V::f position) {
+[[gnu::always_inline]] inline typename V::f read_tables(const float* const* tables, bool shared,
+                                                        typename V::f position) {
     using f = typename V::f;
-    alignas(32) int32_t index[V::kWidth];
-    alignas(32) float low[V::kWidth];
-    alignas(32) float high[V::kWidth];
     const typename V::i whole = V::truncate(position);
-    V::store_int(index, whole);
-    for (int l = 0; l < V::kWidth; ++l) {
-        low[l] = tables[l][index[l]];
-        high[l] = tables[l][index[l] + 1];
-    }
     const f fraction = V::sub(position, V::to_float(whole));
-    const f a = V::load(low);
-    return V::add(a, V::mul(fraction, V::sub(V::load(high), a)));
+    alignas(32) int32_t index[V::kWidth];
+    V::store_int(index, whole);
+    f a;
+    f b;
+    if (shared) {
+        const float* table = tables[0];
+        a = V::build([&](int l) __attribute__((always_inline)) { return table[index[l]]; });
+        b = V::build([&](int l) __attribute__((always_inline)) { return table[index[l] + 1]; });
+    } else {
+        a = V::build([&](int l) __attribute__((always_inline)) { return tables[l][index[l]]; });
+        b = V::build([&](int l) __attribute__((always_inline)) { return tables[l][index[l] + 1]; });
+    }
+    return V::add(a, V::mul(fraction, V::sub(b, a)));
+}
+
+// Runs sample(i, inputs...) -> output over the span, four samples at a time where it can: the
+// inputs of four samples are loaded and the outputs stored lane by lane and transposed, the rest
+// one sample at a time. `inputs` are the lanes' input buffers, in the order sample takes them.
+template <class V, int Inputs, class Sample>
+[[gnu::always_inline]] inline void over_span(const float* const* const (&inputs)[Inputs],
+                                             float* const* outputs, int lanes, int start_offset,
+                                             int sample_count, Sample&& sample) {
+    using f = typename V::f;
+    const int end = start_offset + sample_count;
+    int i = start_offset;
+    for (; i + 4 <= end; i += 4) {
+        f in[Inputs][4];
+        for (int n = 0; n < Inputs; ++n) {
+            V::gather4(inputs[n], i, in[n]);
+        }
+        f out[4];
+        for (int j = 0; j < 4; ++j) {
+            f x[Inputs];
+            for (int n = 0; n < Inputs; ++n) {
+                x[n] = in[n][j];
+            }
+            out[j] = sample(x);
+        }
+        V::scatter4(outputs, i, lanes, out);
+    }
+    for (; i < end; ++i) {
+        f x[Inputs];
+        for (int n = 0; n < Inputs; ++n) {
+            x[n] = V::gather(inputs[n], i);
+        }
+        scatter<V>(outputs, i, lanes, sample(x));
+    }
 }
 
 // --- the ladder: ug_filter_biquad::step ---
@@ -82,8 +132,8 @@ struct ladder_state {
     }
 
     template <bool Bias>
-    typename V::f step(typename V::f input, typename V::f feedback, typename V::f p,
-                       typename V::f k) {
+    [[gnu::always_inline]] typename V::f step(typename V::f input, typename V::f feedback,
+                                              typename V::f p, typename V::f k) {
         using f = typename V::f;
         const f w = V::sub(input, V::mul(feedback, y4));
         const f n1 = V::sub(V::mul(V::add(w, w0), p), V::mul(k, y1));
@@ -115,11 +165,12 @@ void ladder_static(ladder_lanes& l, int start_offset, int sample_count) {
     const f p = V::load(l.p);
     const f k = V::load(l.k);
     ladder_state<V> s(l);
-    const int end = start_offset + sample_count;
-    for (int i = start_offset; i < end; ++i) {
-        scatter<V>(l.output, i, l.lanes,
-                   s.template step<Bias>(V::gather(l.signal, i), feedback, p, k));
-    }
+    const float* const* const inputs[1] = {l.signal};
+    over_span<V>(
+        inputs, l.output, l.lanes, start_offset,
+        sample_count, [&](const f* x) __attribute__((always_inline)) {
+            return s.template step<Bias>(x[0], feedback, p, k);
+        });
     s.store(l);
 }
 
@@ -137,17 +188,20 @@ void ladder_modulated(ladder_lanes& l, int start_offset, int sample_count) {
     f k = V::load(l.k);
     f scale = V::load(l.scale);
     ladder_state<V> s(l);
-    const int end = start_offset + sample_count;
-    for (int i = start_offset; i < end; ++i) {
-        const f q = V::zero_nan(V::gather(l.pitch, i));
-        const f position = V::min(V::mul(V::min(q, highest), steps), last);
-        k = read_tables<V>(l.kp_table, position);
-        p = V::mul(V::add(k, one), half);
-        scale = read_tables<V>(l.scale_table, position);
-        feedback = V::mul(V::zero_nan(V::gather(l.resonance, i)), scale);
-        scatter<V>(l.output, i, l.lanes,
-                   s.template step<Bias>(V::gather(l.signal, i), feedback, p, k));
-    }
+    const bool shared_kp = one_table<V>(l.kp_table);
+    const bool shared_scale = one_table<V>(l.scale_table);
+    const float* const* const inputs[3] = {l.signal, l.pitch, l.resonance};
+    over_span<V>(
+        inputs, l.output, l.lanes, start_offset,
+        sample_count, [&](const f* x) __attribute__((always_inline)) {
+            const f q = V::zero_nan(x[1]);
+            const f position = V::min(V::mul(V::min(q, highest), steps), last);
+            k = read_tables<V>(l.kp_table, shared_kp, position);
+            p = V::mul(V::add(k, one), half);
+            scale = read_tables<V>(l.scale_table, shared_scale, position);
+            feedback = V::mul(V::zero_nan(x[2]), scale);
+            return s.template step<Bias>(x[0], feedback, p, k);
+        });
     s.store(l);
     V::store(l.feedback, feedback);
     V::store(l.p, p);
@@ -207,18 +261,21 @@ void one_pole_modulated(one_pole_lanes& l, int start_offset, int sample_count) {
     const f last = V::load(l.table_last);
     f a = V::load(l.pole);
     f y = V::load(l.y);
-    const int end = start_offset + sample_count;
-    for (int i = start_offset; i < end; ++i) {
-        // ug_filter_1pole::pole_for_pitch, then ULookup::Interpolate.
-        const f pitch = V::min(V::zero_nan(V::gather(l.pitch, i)), highest);
-        f position = V::mul(pitch, steps);
-        position = V::bits_and(V::greater(position, zero), position);
-        position = V::min(position, last);
-        a = read_tables<V>(l.table, position);
-        const f s = V::gather(l.signal, i);
-        y = V::sub(V::add(V::add(s, V::mul(a, V::sub(y, s))), bias), bias);
-        scatter<V>(l.output, i, l.lanes, Lowpass ? y : V::sub(s, y));
-    }
+    const bool shared = one_table<V>(l.table);
+    const float* const* const inputs[2] = {l.signal, l.pitch};
+    over_span<V>(
+        inputs, l.output, l.lanes, start_offset,
+        sample_count, [&](const f* x) __attribute__((always_inline)) {
+            // ug_filter_1pole::pole_for_pitch, then ULookup::Interpolate.
+            const f pitch = V::min(V::zero_nan(x[1]), highest);
+            f position = V::mul(pitch, steps);
+            position = V::bits_and(V::greater(position, zero), position);
+            position = V::min(position, last);
+            a = read_tables<V>(l.table, shared, position);
+            const f s = x[0];
+            y = V::sub(V::add(V::add(s, V::mul(a, V::sub(y, s))), bias), bias);
+            return Lowpass ? y : V::sub(s, y);
+        });
     V::store(l.pole, a);
     V::store(l.y, y);
 }
@@ -233,14 +290,15 @@ void sv_static(sv_lanes& l, int start_offset, int sample_count) {
     const f q = V::load(l.q);
     f low = V::load(l.low);
     f band = V::load(l.band);
-    const int end = start_offset + sample_count;
-    for (int i = start_offset; i < end; ++i) {
-        const f s = V::gather(l.signal, i);
-        low = V::add(low, V::mul(c, band));
-        const f high = V::sub(V::sub(s, V::mul(q, band)), low);
-        band = V::sub(V::add(V::add(V::mul(c, high), band), bias), bias);
-        scatter<V>(l.output, i, l.lanes, Lowpass ? low : high);
-    }
+    const float* const* const inputs[1] = {l.signal};
+    over_span<V>(
+        inputs, l.output, l.lanes, start_offset,
+        sample_count, [&](const f* x) __attribute__((always_inline)) {
+            low = V::add(low, V::mul(c, band));
+            const f high = V::sub(V::sub(x[0], V::mul(q, band)), low);
+            band = V::sub(V::add(V::add(V::mul(c, high), band), bias), bias);
+            return Lowpass ? low : high;
+        });
     V::store(l.low, low);
     V::store(l.band, band);
 }
@@ -253,14 +311,16 @@ void vca_table(vca_lanes& l, int start_offset, int sample_count) {
     const f zero = V::set1(0.0f);
     const f steps = V::set1(kTableStepsPerUnit);
     const f last = V::load(l.table_last);
-    const int end = start_offset + sample_count;
-    for (int i = start_offset; i < end; ++i) {
-        f position = V::mul(V::gather(l.volume, i), steps);
-        position = V::bits_and(V::greater(position, zero), position);
-        position = V::min(position, last);
-        const f gain = read_tables<V>(l.table, position);
-        scatter<V>(l.output, i, l.lanes, V::mul(gain, V::gather(l.signal, i)));
-    }
+    const bool shared = one_table<V>(l.table);
+    const float* const* const inputs[2] = {l.signal, l.volume};
+    over_span<V>(
+        inputs, l.output, l.lanes, start_offset,
+        sample_count, [&](const f* x) __attribute__((always_inline)) {
+            f position = V::mul(x[1], steps);
+            position = V::bits_and(V::greater(position, zero), position);
+            position = V::min(position, last);
+            return V::mul(read_tables<V>(l.table, shared, position), x[0]);
+        });
 }
 
 }  // namespace LANE_KERNELS_NAMESPACE

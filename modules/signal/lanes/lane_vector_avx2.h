@@ -12,6 +12,18 @@
 #endif
 
 struct lanes_avx2 {
+    // 4 x 4 transposes within each 128-bit half, as _MM_TRANSPOSE4_PS does in one register.
+    static void transpose(__m256 r[4]) {
+        const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]);
+        const __m256 t1 = _mm256_unpacklo_ps(r[2], r[3]);
+        const __m256 t2 = _mm256_unpackhi_ps(r[0], r[1]);
+        const __m256 t3 = _mm256_unpackhi_ps(r[2], r[3]);
+        r[0] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(1, 0, 1, 0));
+        r[1] = _mm256_shuffle_ps(t0, t1, _MM_SHUFFLE(3, 2, 3, 2));
+        r[2] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        r[3] = _mm256_shuffle_ps(t2, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    }
+
     static constexpr int kWidth = 8;
     using f = __m256;
     using i = __m256i;
@@ -35,11 +47,56 @@ struct lanes_avx2 {
     static void store_int(int32_t* values, i x) {
         _mm256_store_si256(reinterpret_cast<__m256i*>(values), x);
     }
+    template <class Value>
+    [[gnu::always_inline]] static f build(Value&& value) {
+        return _mm256_setr_ps(value(0), value(1), value(2), value(3), value(4), value(5), value(6),
+                              value(7));
+    }
     static f gather(const float* const* lanes, int index) {
         return _mm256_setr_ps(lanes[0][index], lanes[1][index], lanes[2][index], lanes[3][index],
                               lanes[4][index], lanes[5][index], lanes[6][index], lanes[7][index]);
     }
 
+    static i iset1(uint32_t x) { return _mm256_set1_epi32(static_cast<int32_t>(x)); }
+    static i iload(const uint32_t* values) {
+        return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
+    }
+    static void istore(uint32_t* values, i x) {
+        _mm256_store_si256(reinterpret_cast<__m256i*>(values), x);
+    }
+    static i iadd(i a, i b) { return _mm256_add_epi32(a, b); }
+    static i iand(i a, i b) { return _mm256_and_si256(a, b); }
+    static i ior(i a, i b) { return _mm256_or_si256(a, b); }
+    template <int Bits>
+    static i shift_right(i x) {
+        return _mm256_srli_epi32(x, Bits);
+    }
+    static f bits_as_float(i x) { return _mm256_castsi256_ps(x); }
+    static f negate(f x) { return _mm256_xor_ps(x, _mm256_set1_ps(-0.0f)); }
+
+    // Four samples of each lane's buffer from index on: rows[j] holds sample index + j (lanes 0-3
+    // in the low half, 4-7 in the high half, transposed within each half).
+    static void gather4(const float* const* lanes, int index, f rows[4]) {
+        f r[4];
+        for (int l = 0; l < 4; ++l) {
+            r[l] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(lanes[l] + index)),
+                                        _mm_loadu_ps(lanes[l + 4] + index), 1);
+        }
+        transpose(r);
+        for (int j = 0; j < 4; ++j) {
+            rows[j] = r[j];
+        }
+    }
+    static void scatter4(float* const* lanes, int index, int count, const f rows[4]) {
+        f r[4] = {rows[0], rows[1], rows[2], rows[3]};
+        transpose(r);
+        for (int l = 0; l < count && l < 4; ++l) {
+            _mm_storeu_ps(lanes[l] + index, _mm256_castps256_ps128(r[l]));
+        }
+        for (int l = 4; l < count; ++l) {
+            _mm_storeu_ps(lanes[l] + index, _mm256_extractf128_ps(r[l - 4], 1));
+        }
+    }
     static constexpr int kDoubleWidth = 4;
     using d = __m256d;
     static d dset1(double x) { return _mm256_set1_pd(x); }

@@ -38,11 +38,59 @@ struct lanes_sse2 {
     static void store_int(int32_t* values, i x) {
         _mm_store_si128(reinterpret_cast<__m128i*>(values), x);
     }
+    // A register of value(lane) for every lane (built in registers: a vector load of values just
+    // stored one by one would wait for the stores).
+    template <class Value>
+    [[gnu::always_inline]] static f build(Value&& value) {
+        return _mm_setr_ps(value(0), value(1), value(2), value(3));
+    }
     // One sample of each lane's buffer.
     static f gather(const float* const* lanes, int index) {
         return _mm_setr_ps(lanes[0][index], lanes[1][index], lanes[2][index], lanes[3][index]);
     }
 
+    // Unsigned 32-bit integers, wrapping as uint32_t does.
+    static i iset1(uint32_t x) { return _mm_set1_epi32(static_cast<int32_t>(x)); }
+    static i iload(const uint32_t* values) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(values));
+    }
+    static void istore(uint32_t* values, i x) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(values), x);
+    }
+    static i iadd(i a, i b) { return _mm_add_epi32(a, b); }
+    static i iand(i a, i b) { return _mm_and_si128(a, b); }
+    static i ior(i a, i b) { return _mm_or_si128(a, b); }
+    template <int Bits>
+    static i shift_right(i x) {
+        return _mm_srli_epi32(x, Bits);
+    }
+    static f bits_as_float(i x) { return _mm_castsi128_ps(x); }
+    static f negate(f x) { return _mm_xor_ps(x, _mm_set1_ps(-0.0f)); }
+
+    // Four samples of each lane's buffer from index on: rows[j] holds sample index + j.
+    static void gather4(const float* const* lanes, int index, f rows[4]) {
+        f r0 = _mm_loadu_ps(lanes[0] + index);
+        f r1 = _mm_loadu_ps(lanes[1] + index);
+        f r2 = _mm_loadu_ps(lanes[2] + index);
+        f r3 = _mm_loadu_ps(lanes[3] + index);
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        rows[0] = r0;
+        rows[1] = r1;
+        rows[2] = r2;
+        rows[3] = r3;
+    }
+    // The other way: rows[j] to sample index + j of the first `count` lanes' buffers.
+    static void scatter4(float* const* lanes, int index, int count, const f rows[4]) {
+        f r0 = rows[0];
+        f r1 = rows[1];
+        f r2 = rows[2];
+        f r3 = rows[3];
+        _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+        const f lane_rows[4] = {r0, r1, r2, r3};
+        for (int l = 0; l < count; ++l) {
+            _mm_storeu_ps(lanes[l] + index, lane_rows[l]);
+        }
+    }
     // Doubles: half as many lanes per register; the lanes from `first` on.
     static constexpr int kDoubleWidth = 2;
     using d = __m128d;
