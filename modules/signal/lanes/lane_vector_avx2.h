@@ -57,23 +57,6 @@ struct lanes_avx2 {
                               lanes[4][index], lanes[5][index], lanes[6][index], lanes[7][index]);
     }
 
-    static i iset1(uint32_t x) { return _mm256_set1_epi32(static_cast<int32_t>(x)); }
-    static i iload(const uint32_t* values) {
-        return _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
-    }
-    static void istore(uint32_t* values, i x) {
-        _mm256_store_si256(reinterpret_cast<__m256i*>(values), x);
-    }
-    static i iadd(i a, i b) { return _mm256_add_epi32(a, b); }
-    static i iand(i a, i b) { return _mm256_and_si256(a, b); }
-    static i ior(i a, i b) { return _mm256_or_si256(a, b); }
-    template <int Bits>
-    static i shift_right(i x) {
-        return _mm256_srli_epi32(x, Bits);
-    }
-    static f bits_as_float(i x) { return _mm256_castsi256_ps(x); }
-    static f negate(f x) { return _mm256_xor_ps(x, _mm256_set1_ps(-0.0f)); }
-
     // Four samples of each lane's buffer from index on: rows[j] holds sample index + j (lanes 0-3
     // in the low half, 4-7 in the high half, transposed within each half).
     static void gather4(const float* const* lanes, int index, f rows[4]) {

@@ -49,24 +49,6 @@ struct lanes_sse2 {
         return _mm_setr_ps(lanes[0][index], lanes[1][index], lanes[2][index], lanes[3][index]);
     }
 
-    // Unsigned 32-bit integers, wrapping as uint32_t does.
-    static i iset1(uint32_t x) { return _mm_set1_epi32(static_cast<int32_t>(x)); }
-    static i iload(const uint32_t* values) {
-        return _mm_load_si128(reinterpret_cast<const __m128i*>(values));
-    }
-    static void istore(uint32_t* values, i x) {
-        _mm_store_si128(reinterpret_cast<__m128i*>(values), x);
-    }
-    static i iadd(i a, i b) { return _mm_add_epi32(a, b); }
-    static i iand(i a, i b) { return _mm_and_si128(a, b); }
-    static i ior(i a, i b) { return _mm_or_si128(a, b); }
-    template <int Bits>
-    static i shift_right(i x) {
-        return _mm_srli_epi32(x, Bits);
-    }
-    static f bits_as_float(i x) { return _mm_castsi128_ps(x); }
-    static f negate(f x) { return _mm_xor_ps(x, _mm_set1_ps(-0.0f)); }
-
     // Four samples of each lane's buffer from index on: rows[j] holds sample index + j.
     static void gather4(const float* const* lanes, int index, f rows[4]) {
         f r0 = _mm_loadu_ps(lanes[0] + index);
