@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "modules/signal/filters/ug_filter_1pole.h"
 #include "modules/signal/filters/ug_filter_1pole_hp.h"
 #include "modules/signal/filters/ug_filter_sv.h"
+#include "modules/signal/lanes/lane_kernels.h"
 
 namespace {
 
@@ -29,7 +31,16 @@ constexpr double kRate = 44100.0;
 constexpr int kPolyphony = 8;
 constexpr int kRenderSamples = 16000;
 
-enum class patch_kind { synth, one_pole_lp, one_pole_hp, state_variable, envelope, vca };
+enum class patch_kind {
+    synth,
+    one_pole_lp,
+    one_pole_hp,
+    one_pole_hp_swept,
+    state_variable,
+    state_variable_hp,
+    envelope,
+    vca
+};
 enum class midi_kind { chords, staggered, mid_block, pitch_bend, retriggers };
 
 const char* name_of(patch_kind kind) {
@@ -40,8 +51,12 @@ const char* name_of(patch_kind kind) {
             return "one_pole_lp";
         case patch_kind::one_pole_hp:
             return "one_pole_hp";
+        case patch_kind::one_pole_hp_swept:
+            return "one_pole_hp_swept";
         case patch_kind::state_variable:
             return "state_variable";
+        case patch_kind::state_variable_hp:
+            return "state_variable_hp";
         case patch_kind::envelope:
             return "envelope";
         case patch_kind::vca:
@@ -256,11 +271,22 @@ private:
                 wire(cv, ug_midi_to_cv::kPitchPlug, filter, ug_filter_1pole::kPitchPlug);
                 return filter->get_plug(ug_filter_1pole::kOutputPlug);
             }
-            case patch_kind::state_variable: {
+            case patch_kind::one_pole_hp_swept: {
+                auto* adsr = envelope();
+                auto* filter = add_voice_unit<ug_filter_1pole_hp>();
+                wire(osc, ug_oscillator2::kAudioOutPlug, filter, ug_filter_1pole::kSignalPlug);
+                wire(adsr, ug_adsr::kSignalOutPlug, filter, ug_filter_1pole::kPitchPlug);
+                return filter->get_plug(ug_filter_1pole::kOutputPlug);
+            }
+            case patch_kind::state_variable:
+            case patch_kind::state_variable_hp: {
+                // One output wired: the routines of that output alone.
                 auto* filter = add_voice_unit<ug_filter_sv>();
                 wire(osc, ug_oscillator2::kAudioOutPlug, filter, ug_filter_sv::kSignalPlug);
                 wire(cv, ug_midi_to_cv::kPitchPlug, filter, ug_filter_sv::kPitchPlug);
-                return filter->get_plug(ug_filter_sv::kLowPassPlug);
+                return filter->get_plug(kind == patch_kind::state_variable
+                                            ? ug_filter_sv::kLowPassPlug
+                                            : ug_filter_sv::kHiPassPlug);
             }
             case patch_kind::envelope: {
                 // The envelope's own output next to the ladder it sweeps.
@@ -305,7 +331,8 @@ std::string case_name(const testing::TestParamInfo<lane_case>& info) {
 std::vector<lane_case> every_case() {
     std::vector<lane_case> cases;
     for (patch_kind p : {patch_kind::synth, patch_kind::one_pole_lp, patch_kind::one_pole_hp,
-                         patch_kind::state_variable, patch_kind::envelope, patch_kind::vca}) {
+                         patch_kind::one_pole_hp_swept, patch_kind::state_variable,
+                         patch_kind::state_variable_hp, patch_kind::envelope, patch_kind::vca}) {
         for (midi_kind m : {midi_kind::chords, midi_kind::staggered, midi_kind::mid_block,
                             midi_kind::pitch_bend, midi_kind::retriggers}) {
             cases.push_back({p, m});
@@ -365,6 +392,30 @@ TEST(SideBySideWidth, FallsBackToWhatTheProcessorRuns) {
     EXPECT_TRUE(voice_lanes::width_supported(voice_lanes::best_width()));
     VlAudioMaster master;
     EXPECT_EQ(master.LaneWidth(), voice_lanes::best_width());
+}
+
+// The spans a group would run are looked over for samples the side-by-side forms do not take: a
+// sample beyond the limit anywhere in the span, in the vector part or the tail, is found; NaN and
+// the limit itself are not beyond it.
+TEST(SideBySideSpanTest, FindsASampleBeyondTheLimitAnywhere) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    for (int count : {0, 1, 3, 4, 5, 8, 13}) {
+        std::vector<float> x(static_cast<size_t>(count), 0.5f);
+        EXPECT_FALSE(lane_kernels::any_below(x.data(), count, 0.0f));
+        EXPECT_FALSE(lane_kernels::any_above(x.data(), count, 1.0f));
+        for (int at = 0; at < count; ++at) {
+            std::vector<float> y = x;
+            y[static_cast<size_t>(at)] = -1e-30f;
+            EXPECT_TRUE(lane_kernels::any_below(y.data(), count, 0.0f)) << count << " " << at;
+            y[static_cast<size_t>(at)] = 1.0000001f;
+            EXPECT_TRUE(lane_kernels::any_above(y.data(), count, 1.0f)) << count << " " << at;
+            y[static_cast<size_t>(at)] = nan;
+            EXPECT_FALSE(lane_kernels::any_below(y.data(), count, 0.0f)) << count << " " << at;
+            EXPECT_FALSE(lane_kernels::any_above(y.data(), count, 1.0f)) << count << " " << at;
+            y[static_cast<size_t>(at)] = 1.0f;
+            EXPECT_FALSE(lane_kernels::any_above(y.data(), count, 1.0f)) << count << " " << at;
+        }
+    }
 }
 
 }  // namespace

@@ -213,13 +213,7 @@ bool ug_filter_1pole::can_modulate_side_by_side(const ug_base& unit, int start_o
         return false;
     }
     // A negative pitch takes the formula, which the lanes do not.
-    const float* pitch = filter.pitch_ + start_offset;
-    for (int i = 0; i < sample_count; ++i) {
-        if (pitch[i] < 0.0f) {
-            return false;
-        }
-    }
-    return true;
+    return !lane_kernels::any_below(filter.pitch_ + start_offset, sample_count, 0.0f);
 }
 
 template <bool Lowpass, bool Modulated>

@@ -310,13 +310,7 @@ bool ug_filter_biquad::can_modulate_side_by_side(const ug_base& unit, int start_
         return false;
     }
     // A negative pitch takes the formulas, which the lanes do not.
-    const float* pitch = ladder.pitch_ + start_offset;
-    for (int i = 0; i < sample_count; ++i) {
-        if (pitch[i] < 0.0f) {
-            return false;
-        }
-    }
-    return true;
+    return !lane_kernels::any_below(ladder.pitch_ + start_offset, sample_count, 0.0f);
 }
 
 void ug_filter_biquad::to_lane(lane_kernels::ladder_lanes& l, int lane) const {

@@ -2,6 +2,10 @@
 
 #include "modules/signal/lanes/lane_kernels_entries.h"
 
+#if defined(__x86_64__)
+#include <emmintrin.h>
+#endif
+
 namespace lane_kernels {
 
 namespace {
@@ -20,6 +24,40 @@ void pad(Lanes& l, auto&&... fields) {
 }
 
 }  // namespace
+
+namespace {
+
+template <bool Below>
+bool any_beyond(const float* samples, int count, float limit) {
+    int i = 0;
+#if defined(__x86_64__)
+    const __m128 bound = _mm_set1_ps(limit);
+    __m128 found = _mm_setzero_ps();
+    for (; i + 4 <= count; i += 4) {
+        const __m128 x = _mm_loadu_ps(samples + i);
+        found = _mm_or_ps(found, Below ? _mm_cmplt_ps(x, bound) : _mm_cmpgt_ps(x, bound));
+    }
+    if (_mm_movemask_ps(found) != 0) {
+        return true;
+    }
+#endif
+    for (; i < count; ++i) {
+        if (Below ? samples[i] < limit : samples[i] > limit) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool any_below(const float* samples, int count, float limit) {
+    return any_beyond<true>(samples, count, limit);
+}
+
+bool any_above(const float* samples, int count, float limit) {
+    return any_beyond<false>(samples, count, limit);
+}
 
 void ladder_lanes::fill_padding() {
     pad(*this, signal, pitch, resonance, output, kp_table, scale_table, table_last, feedback, p, k,

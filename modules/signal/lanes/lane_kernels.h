@@ -86,6 +86,11 @@ struct vca_lanes {
     void fill_padding();
 };
 
+// Whether some sample of the span lies below (above) the limit; NaN lies on neither side. For the
+// units' can_join tests, which look over every span a group would run.
+bool any_below(const float* samples, int count, float limit);
+bool any_above(const float* samples, int count, float limit);
+
 // width: the audio master's lane width (4 or 8); a group of four lanes or fewer runs four wide.
 // bias: the ladder's denormal bias (where the thread does not flush denormals).
 void ladder_static(ladder_lanes& l, int width, int start_offset, int sample_count, bool bias);

@@ -173,13 +173,7 @@ bool ug_vca::can_read_table_side_by_side(const ug_base& unit, int start_offset, 
         return false;
     }
     // Above 10 V the law is computed, which the lanes do not.
-    const float* volume = vca.volume_ + start_offset;
-    for (int i = 0; i < sample_count; ++i) {
-        if (volume[i] > 1.0f) {
-            return false;
-        }
-    }
-    return true;
+    return !lane_kernels::any_above(vca.volume_ + start_offset, sample_count, 1.0f);
 }
 
 void ug_vca::run_table_side_by_side(ug_base* const* units, int lanes, int width, int start_offset,
