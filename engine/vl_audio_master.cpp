@@ -241,18 +241,24 @@ bool VlAudioMaster::run_side_by_side(ug_base* unit, int piece) {
     // so those of the group further down the list may run now, ahead of the others of the order.
     constexpr int kLookAhead = 64;
     const int offset = static_cast<int>(clock_ - block_start_);
-    if (!can_join_lanes(*unit, offset, piece)) {
-        return false;
-    }
     const lane_routine* lanes = unit->lane_routine_;
     ug_base* group[voice_lanes::kMaxLanes] = {unit};
-    int count = 1;
+    int count = 0;  // 1 once the unit itself is found fit, on meeting the first of its kind
     int looked = 0;
     for (ug_base* other = unit->next_; other && other->sort_order_ == unit->sort_order_ &&
-                                       count < lane_width_ && looked < kLookAhead;
+                                       looked < kLookAhead && count < lane_width_;
          other = other->next_, ++looked) {
-        if (other->lane_routine_ == lanes && other->process_routine_ == unit->process_routine_ &&
-            other->ran_until_ != piece_end_ && can_join_lanes(*other, offset, piece)) {
+        if (other->lane_routine_ != lanes || other->process_routine_ != unit->process_routine_ ||
+            other->ran_until_ == piece_end_) {
+            continue;
+        }
+        if (count == 0) {
+            if (!can_join_lanes(*unit, offset, piece)) {
+                return false;
+            }
+            count = 1;
+        }
+        if (can_join_lanes(*other, offset, piece)) {
             group[count++] = other;
         }
     }
