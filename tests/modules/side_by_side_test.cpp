@@ -21,6 +21,7 @@
 #include "modules/signal/filters/ug_filter_1pole_hp.h"
 #include "modules/signal/filters/ug_filter_sv.h"
 #include "modules/signal/lanes/lane_kernels.h"
+#include "support/counting_new.h"
 
 namespace {
 
@@ -194,16 +195,24 @@ public:
 
     std::vector<float> render(const std::vector<midi_event>& midi, int samples) {
         std::vector<float> out;
-        size_t next = 0;
-        while (static_cast<int>(out.size()) < samples) {
+        out.reserve(static_cast<size_t>(samples + host_block_));
+        render_into(out, midi, samples);
+        return out;
+    }
+    // Appends to out (without allocating when it has the room) until it holds `samples` more;
+    // the MIDI of the sequence is taken as the clock reaches it.
+    void render_into(std::vector<float>& out, const std::vector<midi_event>& midi, int samples) {
+        const size_t until = out.size() + static_cast<size_t>(samples);
+        while (out.size() < until) {
             const sample_time start = master_.Clock();
-            for (; next < midi.size() && midi[next].time < start + host_block_; ++next) {
-                midi_in_->append_host_message(midi_msg{midi[next].time, 0, midi[next].message});
+            for (; next_midi_ < midi.size() && midi[next_midi_].time < start + host_block_;
+                 ++next_midi_) {
+                midi_in_->append_host_message(
+                    midi_msg{midi[next_midi_].time, 0, midi[next_midi_].message});
             }
             master_.Process(host_block_);
             out.insert(out.end(), output_->host_block(), output_->host_block() + host_block_);
         }
-        return out;
     }
     const VlAudioMaster& master() const { return master_; }
 
@@ -317,6 +326,7 @@ private:
     ug_midi_in* midi_in_ = nullptr;
     synth_output* output_ = nullptr;
     std::vector<ug_base*> units_;
+    size_t next_midi_ = 0;
 };
 
 struct lane_case {
@@ -392,6 +402,24 @@ TEST(SideBySideWidth, FallsBackToWhatTheProcessorRuns) {
     EXPECT_TRUE(voice_lanes::width_supported(voice_lanes::best_width()));
     VlAudioMaster master;
     EXPECT_EQ(master.LaneWidth(), voice_lanes::best_width());
+}
+
+// Voices side by side take nothing from the heap: the lanes live on the audio thread's stack.
+TEST(SideBySideSteadyState, AllocatesNothing) {
+    const std::vector<midi_event> midi = sequence(midi_kind::staggered);
+    lane_patch patch(patch_kind::synth, 64, voice_lanes::best_width());
+    std::vector<float> out;
+    out.reserve(static_cast<size_t>(kRenderSamples) + 64);
+    patch.render_into(out, midi, 4000);  // warm up: pools reach their working size
+    const uint64_t groups_before = patch.master().LaneGroupCount();
+    long allocations = 0;
+    {
+        counting_new::all_threads counting;
+        patch.render_into(out, midi, kRenderSamples - 4000);
+        allocations = counting.count();
+    }
+    EXPECT_EQ(allocations, 0);
+    EXPECT_GT(patch.master().LaneGroupCount(), groups_before + 100);
 }
 
 // The spans a group would run are looked over for samples the side-by-side forms do not take: a
