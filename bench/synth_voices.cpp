@@ -4,9 +4,13 @@
 // the engine, and the same patch gone quiet. The patch is built unit by unit here; once
 // projects load, the benchmark builds it from a document instead.
 //
+// The engine runs with the processor's widest lanes (voices side by side, engine/voice_lanes.h)
+// and with every voice alone (lane width 1), each beside the reference.
+//
 // Counters: realtime_factor is seconds of audio per second of CPU; ns_per_voice_sample divides
 // the CPU time by the samples of every voice that ran (voices * samples); voices is the mean
-// number of voices that ran. The ratio engine / reference is printed after the table.
+// number of voices that ran; lanes_per_call the mean number of voices a side-by-side call ran.
+// The ratios engine / reference are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
