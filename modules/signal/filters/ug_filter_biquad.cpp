@@ -327,11 +327,8 @@ void ug_filter_biquad::to_lane(lane_kernels::ladder_lanes& l, int lane) const {
     l.scale[lane] = scale_;
     l.w0[lane] = w0_;
     l.y1[lane] = y1_;
-    l.y1m[lane] = y1m_;
     l.y2[lane] = y2_;
-    l.y2m[lane] = y2m_;
     l.y3[lane] = y3_;
-    l.y3m[lane] = y3m_;
     l.y4[lane] = y4_;
 }
 
@@ -341,12 +338,9 @@ void ug_filter_biquad::from_lane(const lane_kernels::ladder_lanes& l, int lane) 
     k_ = l.k[lane];
     scale_ = l.scale[lane];
     w0_ = l.w0[lane];
-    y1_ = l.y1[lane];
-    y1m_ = l.y1m[lane];
-    y2_ = l.y2[lane];
-    y2m_ = l.y2m[lane];
-    y3_ = l.y3[lane];
-    y3m_ = l.y3m[lane];
+    y1_ = y1m_ = l.y1[lane];
+    y2_ = y2m_ = l.y2[lane];
+    y3_ = y3m_ = l.y3[lane];
     y4_ = l.y4[lane];
 }
 

@@ -61,7 +61,7 @@ bool any_above(const float* samples, int count, float limit) {
 
 void ladder_lanes::fill_padding() {
     pad(*this, signal, pitch, resonance, output, kp_table, scale_table, table_last, feedback, p, k,
-        scale, w0, y1, y1m, y2, y2m, y3, y3m, y4);
+        scale, w0, y1, y2, y3, y4);
 }
 
 void one_pole_lanes::fill_padding() {

@@ -34,14 +34,12 @@ struct ladder_lanes {
     alignas(32) lane_floats p;
     alignas(32) lane_floats k;
     alignas(32) lane_floats scale;
-    // State.
+    // State. Between samples the memory of each of the first three stages equals its output
+    // (every step sets both), so the lanes keep one value for the two.
     alignas(32) lane_floats w0;
     alignas(32) lane_floats y1;
-    alignas(32) lane_floats y1m;
     alignas(32) lane_floats y2;
-    alignas(32) lane_floats y2m;
     alignas(32) lane_floats y3;
-    alignas(32) lane_floats y3m;
     alignas(32) lane_floats y4;
 
     void fill_padding();

@@ -109,25 +109,20 @@ template <class V, int Inputs, class Sample>
 
 template <class V>
 struct ladder_state {
-    typename V::f w0, y1, y1m, y2, y2m, y3, y3m, y4;
+    // y1, y2 and y3 serve as the stages' memories too (see ladder_lanes).
+    typename V::f w0, y1, y2, y3, y4;
 
     explicit ladder_state(const ladder_lanes& l)
         : w0(V::load(l.w0)),
           y1(V::load(l.y1)),
-          y1m(V::load(l.y1m)),
           y2(V::load(l.y2)),
-          y2m(V::load(l.y2m)),
           y3(V::load(l.y3)),
-          y3m(V::load(l.y3m)),
           y4(V::load(l.y4)) {}
     void store(ladder_lanes& l) const {
         V::store(l.w0, w0);
         V::store(l.y1, y1);
-        V::store(l.y1m, y1m);
         V::store(l.y2, y2);
-        V::store(l.y2m, y2m);
         V::store(l.y3, y3);
-        V::store(l.y3m, y3m);
         V::store(l.y4, y4);
     }
 
@@ -137,16 +132,16 @@ struct ladder_state {
         using f = typename V::f;
         const f w = V::sub(input, V::mul(feedback, y4));
         const f n1 = V::sub(V::mul(V::add(w, w0), p), V::mul(k, y1));
-        const f n2 = V::sub(V::mul(V::add(n1, y1m), p), V::mul(k, y2));
-        const f n3 = V::sub(V::mul(V::add(n2, y2m), p), V::mul(k, y3));
-        const f v = V::sub(V::mul(V::add(n3, y3m), p), V::mul(k, y4));
+        const f n2 = V::sub(V::mul(V::add(n1, y1), p), V::mul(k, y2));
+        const f n3 = V::sub(V::mul(V::add(n2, y2), p), V::mul(k, y3));
+        const f v = V::sub(V::mul(V::add(n3, y3), p), V::mul(k, y4));
         f n4 = V::sub(v, V::mul(V::mul(V::mul(v, v), v), V::set1(kSoftClipCubic)));
         // Beyond the square root of 6 the cubic folds the value over; the stage then gives 0.
         n4 = V::clear_where(V::signs_differ(n4, v), n4);
         w0 = w;
-        y1 = y1m = n1;
-        y2 = y2m = n2;
-        y3 = y3m = n3;
+        y1 = n1;
+        y2 = n2;
+        y3 = n3;
         if constexpr (Bias) {
             const f bias = V::set1(kDenormalBias);
             y4 = V::sub(V::add(n4, bias), bias);
