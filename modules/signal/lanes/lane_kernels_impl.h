@@ -81,19 +81,27 @@ template <class V, int Inputs, class Sample>
     using f = typename V::f;
     const int end = start_offset + sample_count;
     int i = start_offset;
+    // The transposed inputs and the outputs wait in memory, not in registers: the registers are
+    // for the lanes' state, whose chain of operations sets the pace.
+    alignas(32) float rows[Inputs][4][V::kWidth];
+    alignas(32) float results[4][V::kWidth];
     for (; i + 4 <= end; i += 4) {
-        f in[Inputs][4];
         for (int n = 0; n < Inputs; ++n) {
-            V::gather4(inputs[n], i, in[n]);
+            f in[4];
+            V::gather4(inputs[n], i, in);
+            for (int j = 0; j < 4; ++j) {
+                V::store(rows[n][j], in[j]);
+            }
         }
-        f out[4];
         for (int j = 0; j < 4; ++j) {
             f x[Inputs];
             for (int n = 0; n < Inputs; ++n) {
-                x[n] = in[n][j];
+                x[n] = V::load(rows[n][j]);
             }
-            out[j] = sample(x);
+            V::store(results[j], sample(x));
         }
+        const f out[4] = {V::load(results[0]), V::load(results[1]), V::load(results[2]),
+                          V::load(results[3])};
         V::scatter4(outputs, i, lanes, out);
     }
     for (; i < end; ++i) {
