@@ -287,15 +287,20 @@ private:
                 wire(adsr, ug_adsr::kSignalOutPlug, filter, ug_filter_1pole::kPitchPlug);
                 return filter->get_plug(ug_filter_1pole::kOutputPlug);
             }
-            case patch_kind::state_variable:
+            case patch_kind::state_variable: {
+                // "Low Pass" alone, its cutoff swept by the envelope.
+                auto* adsr = envelope();
+                auto* filter = add_voice_unit<ug_filter_sv>();
+                wire(osc, ug_oscillator2::kAudioOutPlug, filter, ug_filter_sv::kSignalPlug);
+                wire(adsr, ug_adsr::kSignalOutPlug, filter, ug_filter_sv::kPitchPlug);
+                return filter->get_plug(ug_filter_sv::kLowPassPlug);
+            }
             case patch_kind::state_variable_hp: {
-                // One output wired: the routines of that output alone.
+                // "Hi Pass" alone, its cutoff at the note's pitch.
                 auto* filter = add_voice_unit<ug_filter_sv>();
                 wire(osc, ug_oscillator2::kAudioOutPlug, filter, ug_filter_sv::kSignalPlug);
                 wire(cv, ug_midi_to_cv::kPitchPlug, filter, ug_filter_sv::kPitchPlug);
-                return filter->get_plug(kind == patch_kind::state_variable
-                                            ? ug_filter_sv::kLowPassPlug
-                                            : ug_filter_sv::kHiPassPlug);
+                return filter->get_plug(ug_filter_sv::kHiPassPlug);
             }
             case patch_kind::envelope: {
                 // The envelope's own output next to the ladder it sweeps.

@@ -194,7 +194,7 @@ void ug_filter_sv::choose_routine() {
     const bool modulated = pitch && pitch->state() == ST_RUN;
     if (lowpass_only_) {
         if (modulated) {
-            set_process_routine(&ug_filter_sv::process_lowpass_modulated);
+            set_process_routine(&ug_filter_sv::process_lowpass_modulated, kLowpassModulatedLanes);
         } else {
             set_process_routine(&ug_filter_sv::process_lowpass_static, kLowpassStaticLanes);
         }
@@ -352,27 +352,45 @@ void ug_filter_sv::process_all_outputs(int start_offset, int sample_count) {
 // --- side by side ---
 
 const lane_routine ug_filter_sv::kLowpassStaticLanes{nullptr,
-                                                     &ug_filter_sv::run_static_side_by_side<true>};
+                                                     &ug_filter_sv::run_side_by_side<true, false>};
 const lane_routine ug_filter_sv::kHighpassStaticLanes{
-    nullptr, &ug_filter_sv::run_static_side_by_side<false>};
+    nullptr, &ug_filter_sv::run_side_by_side<false, false>};
+const lane_routine ug_filter_sv::kLowpassModulatedLanes{
+    &ug_filter_sv::can_modulate_side_by_side, &ug_filter_sv::run_side_by_side<true, true>};
 
-template <bool Lowpass>
-void ug_filter_sv::run_static_side_by_side(ug_base* const* units, int lanes, int width,
-                                           int start_offset, int sample_count) {
+bool ug_filter_sv::can_modulate_side_by_side(const ug_base& unit, int start_offset,
+                                             int sample_count) {
+    const auto& filter = static_cast<const ug_filter_sv&>(unit);
+    // A negative pitch takes the formula, which the lanes do not.
+    return filter.freq_scale_ != kVoltPerKhz && filter.cutoff_entries_ &&
+           !lane_kernels::any_below(filter.pitch_ + start_offset, sample_count, 0.0f);
+}
+
+template <bool Lowpass, bool Modulated>
+void ug_filter_sv::run_side_by_side(ug_base* const* units, int lanes, int width, int start_offset,
+                                    int sample_count) {
     lane_kernels::sv_lanes l;
     l.lanes = lanes;
     for (int lane = 0; lane < lanes; ++lane) {
         const auto* filter = static_cast<const ug_filter_sv*>(units[lane]);
         l.signal[lane] = filter->signal_;
+        l.pitch[lane] = filter->pitch_;
         l.output[lane] = Lowpass ? filter->low_pass_ : filter->hi_pass_;
+        l.cutoff_table[lane] = filter->cutoff_entries_;
+        l.limit[lane] = filter->limit_;
         l.c[lane] = filter->c_;
         l.q[lane] = filter->q_;
         l.low[lane] = filter->low_;
         l.band[lane] = filter->band_;
     }
-    lane_kernels::sv_static(l, width, start_offset, sample_count, Lowpass);
+    if (Modulated) {
+        lane_kernels::sv_lowpass_modulated(l, width, start_offset, sample_count);
+    } else {
+        lane_kernels::sv_static(l, width, start_offset, sample_count, Lowpass);
+    }
     for (int lane = 0; lane < lanes; ++lane) {
         auto* filter = static_cast<ug_filter_sv*>(units[lane]);
+        filter->c_ = l.c[lane];
         filter->low_ = l.low[lane];
         filter->band_ = l.band[lane];
     }

@@ -103,12 +103,15 @@ private:
     float modulated_coefficient(float pitch) const;
     void choose_routine();
 
-    // Side by side (engine/voice_lanes.h): the two static routines of one wired output.
+    // Side by side (engine/voice_lanes.h): the routines of one wired output, the modulated one
+    // while it reads the table over the whole span.
     static const lane_routine kLowpassStaticLanes;
     static const lane_routine kHighpassStaticLanes;
-    template <bool Lowpass>
-    static void run_static_side_by_side(ug_base* const* units, int lanes, int width,
-                                        int start_offset, int sample_count);
+    static const lane_routine kLowpassModulatedLanes;
+    static bool can_modulate_side_by_side(const ug_base& unit, int start_offset, int sample_count);
+    template <bool Lowpass, bool Modulated>
+    static void run_side_by_side(ug_base* const* units, int lanes, int width, int start_offset,
+                                 int sample_count);
 
     float band_ = 0.0f;
     float low_ = 0.0f;

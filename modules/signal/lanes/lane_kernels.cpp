@@ -69,7 +69,7 @@ void one_pole_lanes::fill_padding() {
 }
 
 void sv_lanes::fill_padding() {
-    pad(*this, signal, output, c, q, low, band);
+    pad(*this, signal, pitch, output, cutoff_table, limit, c, q, low, band);
 }
 
 void vca_lanes::fill_padding() {
@@ -123,6 +123,15 @@ void sv_static(sv_lanes& l, int width, int start, int count, bool lowpass) {
     }
 }
 
+void sv_lowpass_modulated(sv_lanes& l, int width, int start, int count) {
+    l.fill_padding();
+    if (eight_wide(width, l.lanes)) {
+        lane_kernels_avx2::run_sv_lowpass_modulated(l, start, count);
+    } else {
+        lane_kernels_sse2::run_sv_lowpass_modulated(l, start, count);
+    }
+}
+
 void vca_table(vca_lanes& l, int width, int start, int count) {
     l.fill_padding();
     if (eight_wide(width, l.lanes)) {
@@ -140,6 +149,7 @@ void ladder_modulated(ladder_lanes&, int, int, int, bool) {}
 void one_pole_static(one_pole_lanes&, int, int, int, bool) {}
 void one_pole_modulated(one_pole_lanes&, int, int, int, bool) {}
 void sv_static(sv_lanes&, int, int, int, bool) {}
+void sv_lowpass_modulated(sv_lanes&, int, int, int) {}
 void vca_table(vca_lanes&, int, int, int) {}
 
 #endif

@@ -63,8 +63,11 @@ struct one_pole_lanes {
 struct sv_lanes {
     int lanes = 0;
     const float* signal[kMaxLanes];
+    const float* pitch[kMaxLanes];
     float* output[kMaxLanes];
-    alignas(32) lane_floats c;
+    const float* cutoff_table[kMaxLanes];  // 514 entries (modulated routine only)
+    alignas(32) lane_floats limit;
+    alignas(32) lane_floats c;  // fixed, or that of the last sample after the modulated
     alignas(32) lane_floats q;
     alignas(32) lane_floats low;
     alignas(32) lane_floats band;
@@ -100,6 +103,8 @@ void one_pole_modulated(one_pole_lanes& l, int width, int start_offset, int samp
                         bool lowpass);
 // lowpass: "Low Pass" is written; otherwise "Hi Pass".
 void sv_static(sv_lanes& l, int width, int start_offset, int sample_count, bool lowpass);
+// "Low Pass" with the cutoff read from the table sample by sample.
+void sv_lowpass_modulated(sv_lanes& l, int width, int start_offset, int sample_count);
 void vca_table(vca_lanes& l, int width, int start_offset, int sample_count);
 
 }  // namespace lane_kernels

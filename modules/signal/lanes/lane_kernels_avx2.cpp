@@ -50,6 +50,10 @@ void run_sv_static(sv_lanes& l, int start, int count, bool lowpass) {
     }
 }
 
+void run_sv_lowpass_modulated(sv_lanes& l, int start, int count) {
+    sv_lowpass_modulated<lanes_avx2>(l, start, count);
+}
+
 void run_vca_table(vca_lanes& l, int start, int count) {
     vca_table<lanes_avx2>(l, start, count);
 }

@@ -10,6 +10,7 @@ void run_ladder_modulated(lane_kernels::ladder_lanes& l, int start, int count, b
 void run_one_pole_static(lane_kernels::one_pole_lanes& l, int start, int count, bool lowpass);
 void run_one_pole_modulated(lane_kernels::one_pole_lanes& l, int start, int count, bool lowpass);
 void run_sv_static(lane_kernels::sv_lanes& l, int start, int count, bool lowpass);
+void run_sv_lowpass_modulated(lane_kernels::sv_lanes& l, int start, int count);
 void run_vca_table(lane_kernels::vca_lanes& l, int start, int count);
 }  // namespace lane_kernels_sse2
 
@@ -19,5 +20,6 @@ void run_ladder_modulated(lane_kernels::ladder_lanes& l, int start, int count, b
 void run_one_pole_static(lane_kernels::one_pole_lanes& l, int start, int count, bool lowpass);
 void run_one_pole_modulated(lane_kernels::one_pole_lanes& l, int start, int count, bool lowpass);
 void run_sv_static(lane_kernels::sv_lanes& l, int start, int count, bool lowpass);
+void run_sv_lowpass_modulated(lane_kernels::sv_lanes& l, int start, int count);
 void run_vca_table(lane_kernels::vca_lanes& l, int start, int count);
 }  // namespace lane_kernels_avx2

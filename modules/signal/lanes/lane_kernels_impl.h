@@ -306,6 +306,40 @@ void sv_static(sv_lanes& l, int start_offset, int sample_count) {
     V::store(l.band, band);
 }
 
+// ug_filter_sv::process_lowpass_modulated with the table (every pitch of the span 0 or more, or
+// NaN): ug_filter_sv::read_cutoff_table, then the limit.
+template <class V>
+void sv_lowpass_modulated(sv_lanes& l, int start_offset, int sample_count) {
+    using f = typename V::f;
+    constexpr float kTopEntry = 512.0f;
+    const f zero = V::set1(0.0f);
+    const f steps = V::set1(kTableStepsPerUnit);
+    const f top = V::set1(kTopEntry);
+    const f bias = V::set1(kDenormalBias);
+    const bool shared = one_table<V>(l.cutoff_table);
+    const f top_entry = V::build([&](int lane) { return l.cutoff_table[lane][512]; });
+    const f limit = V::load(l.limit);
+    const f q = V::load(l.q);
+    f c = V::load(l.c);
+    f low = V::load(l.low);
+    f band = V::load(l.band);
+    const float* const* const inputs[2] = {l.signal, l.pitch};
+    over_span<V>(inputs, l.output, l.lanes, start_offset, sample_count, [&](const f* x) {
+        const f pitch = V::zero_nan(x[1]);
+        const f position = V::mul(steps, V::bits_and(V::greater(pitch, zero), pitch));
+        // At or past the top entry the table gives that entry; below it, the interpolation.
+        const f read = read_tables<V>(l.cutoff_table, shared, V::min(position, top));
+        c = V::min(V::select(V::not_less(position, top), top_entry, read), limit);
+        low = V::add(low, V::mul(c, band));
+        const f high = V::sub(V::sub(x[0], V::mul(q, band)), low);
+        band = V::sub(V::add(V::add(V::mul(c, high), band), bias), bias);
+        return low;
+    });
+    V::store(l.c, c);
+    V::store(l.low, low);
+    V::store(l.band, band);
+}
+
 // --- the VCA: ug_vca::sub_process_table (every volume of the span at most 10 V, or NaN) ---
 
 template <class V>

@@ -37,6 +37,8 @@ struct lanes_avx2 {
     static f min(f a, f b) { return _mm256_min_ps(a, b); }
     static f greater(f a, f b) { return _mm256_cmp_ps(a, b, _CMP_GT_OQ); }
     static f bits_and(f a, f b) { return _mm256_and_ps(a, b); }
+    static f not_less(f a, f b) { return _mm256_cmp_ps(a, b, _CMP_NLT_UQ); }
+    static f select(f mask, f a, f b) { return _mm256_blendv_ps(b, a, mask); }
     static f clear_where(f mask, f x) { return _mm256_andnot_ps(mask, x); }
     static f zero_nan(f x) { return _mm256_and_ps(_mm256_cmp_ps(x, x, _CMP_EQ_OQ), x); }
     static f signs_differ(f a, f b) {

@@ -24,6 +24,12 @@ struct lanes_sse2 {
     // Lanes where a > b hold all ones.
     static f greater(f a, f b) { return _mm_cmpgt_ps(a, b); }
     static f bits_and(f a, f b) { return _mm_and_ps(a, b); }
+    // Lanes where !(a < b) hold all ones.
+    static f not_less(f a, f b) { return _mm_cmpnlt_ps(a, b); }
+    // a where mask is set, b where it is clear.
+    static f select(f mask, f a, f b) {
+        return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+    }
     // x where mask is clear, 0 where it is set.
     static f clear_where(f mask, f x) { return _mm_andnot_ps(mask, x); }
     // NaN lanes become +0.
