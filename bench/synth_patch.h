@@ -34,15 +34,16 @@
 #include "engine/uplug.h"
 #include "engine/vl_audio_master.h"
 #include "engine/voice.h"
+#include "engine/voice_lanes.h"
 #include "modules/control/ug_adder_midi.h"
 #include "modules/control/ug_midi_in.h"
 #include "modules/control/ug_midi_to_cv.h"
 #include "modules/control/ug_voice_monitor.h"
-#include "modules/signal/ug_adder.h"
-#include "modules/signal/generators/ug_adsr.h"
 #include "modules/signal/filters/ug_filter_biquad.h"
+#include "modules/signal/generators/ug_adsr.h"
 #include "modules/signal/generators/ug_oscillator2.h"
 #include "modules/signal/math/ug_vca.h"
+#include "modules/signal/ug_adder.h"
 
 namespace synth_bench {
 
@@ -193,13 +194,16 @@ private:
 class synth_patch {
 public:
     // host_block: the samples per Process call (at most kLargestHostBlock); the sequence plays
-    // until stop_at and then nothing more.
-    explicit synth_patch(int host_block, sample_time stop_at = INT64_MAX)
+    // until stop_at and then nothing more. lane_width: how many voices run side by side at most
+    // (engine/voice_lanes.h; 1 runs each alone).
+    explicit synth_patch(int host_block, sample_time stop_at = INT64_MAX,
+                         int lane_width = voice_lanes::best_width())
         : period_(dense_sequence_period()), cursor_(&period_, stop_at), host_block_(host_block) {
         master_.SetSampleRate(kSampleRate);
         master_.SetHostBlockSize(host_block);
         master_.SetLookupTables(&tables_);
         master_.SetUnitFactory(&factory_);
+        master_.SetLaneWidth(lane_width);
         root_ = std::make_unique<ug_container>();
         root_->set_audio_master(&master_);
         root_->create_plugs_from_pins();

@@ -4,9 +4,13 @@
 // the engine, and the same patch gone quiet. The patch is built unit by unit here; once
 // projects load, the benchmark builds it from a document instead.
 //
+// The engine runs with the processor's widest lanes (voices side by side, engine/voice_lanes.h)
+// and with every voice alone (lane width 1), each beside the reference.
+//
 // Counters: realtime_factor is seconds of audio per second of CPU; ns_per_voice_sample divides
 // the CPU time by the samples of every voice that ran (voices * samples); voices is the mean
-// number of voices that ran. The ratio engine / reference is printed after the table.
+// number of voices that ran; lanes_per_call the mean number of voices a side-by-side call ran.
+// The ratios engine / reference are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -415,11 +419,12 @@ void repeated(benchmark::internal::Benchmark* b) {
     b->Repetitions(7)->ReportAggregatesOnly(true);
 }
 
+// range(1): the lane width, how many voices run side by side at most (1: each alone).
 void BM_EnginePatch(benchmark::State& state) {
     // As the plug-in's process calls run the engine: denormals flushed for the block.
     const vl::ScopedFlushDenormals flush;
     const int block = static_cast<int>(state.range(0));
-    synth_patch patch(block);
+    synth_patch patch(block, INT64_MAX, static_cast<int>(state.range(1)));
     int64_t voice_samples = 0;
     const double start = thread_cpu_ns();
     for (auto _ : state) {
@@ -428,9 +433,23 @@ void BM_EnginePatch(benchmark::State& state) {
         voice_samples += static_cast<int64_t>(patch.running_voices()) * block;
     }
     set_counters(state, block, voice_samples, thread_cpu_ns() - start);
+    const VlAudioMaster& master = patch.master();
+    state.counters["lanes_per_call"] = master.LaneGroupCount() > 0
+                                           ? static_cast<double>(master.LaneUnitCount()) /
+                                                 static_cast<double>(master.LaneGroupCount())
+                                           : 0.0;
 }
-BENCHMARK(BM_EnginePatch)->Arg(512)->Iterations(iterations_for(512))->Apply(repeated);
-BENCHMARK(BM_EnginePatch)->Arg(441)->Iterations(iterations_for(441))->Apply(repeated);
+// The processor's widest lanes, and every voice alone as before voices ran side by side.
+BENCHMARK(BM_EnginePatch)
+    ->Args({512, voice_lanes::best_width()})
+    ->Iterations(iterations_for(512))
+    ->Apply(repeated);
+BENCHMARK(BM_EnginePatch)
+    ->Args({441, voice_lanes::best_width()})
+    ->Iterations(iterations_for(441))
+    ->Apply(repeated);
+BENCHMARK(BM_EnginePatch)->Args({512, 1})->Iterations(iterations_for(512))->Apply(repeated);
+BENCHMARK(BM_EnginePatch)->Args({441, 1})->Iterations(iterations_for(441))->Apply(repeated);
 
 void BM_ReferenceLoop(benchmark::State& state) {
     // As the plug-in's process calls run the engine: denormals flushed for the block.
@@ -492,29 +511,39 @@ public:
             if (found == run.counters.end()) {
                 continue;
             }
+            const std::string& args = run.run_name.args;
             if (name == "BM_EnginePatch") {
-                engine_[run.run_name.args] = found->second.value;
+                // "block/width"
+                const size_t slash = args.find('/');
+                const std::string block = args.substr(0, slash);
+                const std::string width = slash == std::string::npos ? "" : args.substr(slash + 1);
+                (width == "1" ? alone_ : engine_)[block] = found->second.value;
             } else if (name == "BM_ReferenceLoop") {
-                reference_[run.run_name.args] = found->second.value;
+                reference_[args] = found->second.value;
             }
         }
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
-        for (const auto& [args, engine] : engine_) {
-            const auto reference = reference_.find(args);
-            if (reference == reference_.end() || engine <= 0.0) {
+        for (const auto& [block, engine] : engine_) {
+            const auto reference = reference_.find(block);
+            const auto alone = alone_.find(block);
+            if (reference == reference_.end() || alone == alone_.end() || engine <= 0.0 ||
+                alone->second <= 0.0) {
                 continue;
             }
             std::printf(
-                "host block %s: engine %.1fx realtime, reference %.1fx realtime, engine takes "
-                "%.2fx the reference's time (goal <= 1.5)\n",
-                args.c_str(), engine, reference->second, reference->second / engine);
+                "host block %s: engine %.1fx realtime (voices alone %.1fx), reference %.1fx "
+                "realtime; engine takes %.2fx the reference's time (voices alone %.2fx; goal "
+                "<= 0.5)\n",
+                block.c_str(), engine, alone->second, reference->second, reference->second / engine,
+                reference->second / alone->second);
         }
     }
 
 private:
     std::map<std::string, double> engine_;
+    std::map<std::string, double> alone_;
     std::map<std::string, double> reference_;
 };
 

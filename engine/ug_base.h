@@ -27,6 +27,7 @@
 #include "engine/ug_container_link.h"
 #include "engine/ug_module_link.h"
 #include "engine/unit_flags.h"
+#include "engine/voice_lanes.h"
 
 class UPlug;
 class VlAudioMaster;
@@ -187,11 +188,21 @@ public:
     int block_size() const;
     double sample_rate() const;
     process_routine current_process_routine() const { return process_routine_; }
+    // The side-by-side form of the current routine; none when it has none.
+    const lane_routine* current_lane_routine() const { return lane_routine_; }
 
 protected:
     template <class Unit>
     void set_process_routine(void (Unit::*routine)(int, int)) {
         process_routine_ = static_cast<process_routine>(routine);
+        lane_routine_ = nullptr;
+    }
+    // A routine with a side-by-side form (see engine/voice_lanes.h): voices in it may run
+    // together.
+    template <class Unit>
+    void set_process_routine(void (Unit::*routine)(int, int), const lane_routine& lanes) {
+        process_routine_ = static_cast<process_routine>(routine);
+        lane_routine_ = &lanes;
     }
     // For a static routine: counts the samples of the one more engine block; when it has run
     // out the routine becomes process_idle.
@@ -211,6 +222,7 @@ private:
     ug_container_link* container_ = nullptr;
     ug_base* parent_ = nullptr;
     process_routine process_routine_ = &ug_base::process_nothing;
+    const lane_routine* lane_routine_ = nullptr;
     int sort_order_ = -1;
     ug_base* prev_ = nullptr;
     ug_base* next_ = nullptr;

@@ -42,7 +42,8 @@ std::string VlEngineHost::resolve_file_path(std::string_view file_name, std::str
 VlAudioMaster::VlAudioMaster(VlEngineHost* host, Config config)
     : host_(host),
       event_pool_(std::make_shared<EventPool>(config.event_pool_events)),
-      ring_(config.notification_capacity) {
+      ring_(config.notification_capacity),
+      lane_width_(voice_lanes::best_width()) {
     set_event_pool(event_pool_);
     silence_ = std::make_unique<USampBlock>(block_size_);
 }
@@ -204,6 +205,9 @@ void VlAudioMaster::run_piece(int piece) {
         if (unit->ran_until_ == piece_end_) {
             continue;
         }
+        if (unit->lane_routine_ && lane_width_ > 1 && run_side_by_side(unit, piece)) {
+            continue;
+        }
         unit->ran_until_ = piece_end_;
         running_unit_ = unit;
         if (unit->work_ended()) {
@@ -215,6 +219,63 @@ void VlAudioMaster::run_piece(int piece) {
     running_unit_ = nullptr;
     walk_next_ = nullptr;
     piece_running_ = false;
+}
+
+void VlAudioMaster::SetLaneWidth(int width) {
+    lane_width_ = voice_lanes::usable_width(width);
+}
+
+bool VlAudioMaster::can_join_lanes(const ug_base& unit, int offset, int piece) const {
+    // As run_block would run it: the whole piece from its start, in one call of the routine.
+    if (unit.clock_ != clock_ || unit.work_ended()) {
+        return false;
+    }
+    if (const ug_event* front = unit.front_event(); front && front->time_stamp < piece_end_) {
+        return false;
+    }
+    return !unit.lane_routine_->can_join || unit.lane_routine_->can_join(unit, offset, piece);
+}
+
+bool VlAudioMaster::run_side_by_side(ug_base* unit, int piece) {
+    // Units of one order do not feed one another (a unit is always ordered above what it feeds),
+    // so those of the group further down the list may run now, ahead of the others of the order.
+    constexpr int kLookAhead = 64;
+    const int offset = static_cast<int>(clock_ - block_start_);
+    const lane_routine* lanes = unit->lane_routine_;
+    ug_base* group[voice_lanes::kMaxLanes] = {unit};
+    int count = 0;  // 1 once the unit itself is found fit, on meeting the first of its kind
+    int looked = 0;
+    for (ug_base* other = unit->next_; other && other->sort_order_ == unit->sort_order_ &&
+                                       looked < kLookAhead && count < lane_width_;
+         other = other->next_, ++looked) {
+        if (other->lane_routine_ != lanes || other->process_routine_ != unit->process_routine_ ||
+            other->ran_until_ == piece_end_) {
+            continue;
+        }
+        if (count == 0) {
+            if (!can_join_lanes(*unit, offset, piece)) {
+                return false;
+            }
+            count = 1;
+        }
+        if (can_join_lanes(*other, offset, piece)) {
+            group[count++] = other;
+        }
+    }
+    if (count < 2) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        group[i]->ran_until_ = piece_end_;
+    }
+    running_unit_ = unit;
+    lanes->run(group, count, lane_width_, offset, piece);
+    for (int i = 0; i < count; ++i) {
+        group[i]->clock_ = piece_end_;
+    }
+    ++lane_groups_;
+    lane_units_ += static_cast<uint64_t>(count);
+    return true;
 }
 
 void VlAudioMaster::run_own_events() {

@@ -87,6 +87,15 @@ public:
     // Runs with flush-to-zero and denormals-are-zero set, restoring the caller's mode.
     bool Process(int sample_count);
 
+    // Voices side by side (engine/voice_lanes.h): how many units one side-by-side call runs at
+    // most. Starts at the processor's widest; 1 runs every unit alone. A width the processor does
+    // not run falls back to the widest it does below it. Set it before the engine runs.
+    void SetLaneWidth(int width);
+    int LaneWidth() const { return lane_width_; }
+    // Side-by-side calls made so far, and the units they ran (tests, benchmarks).
+    uint64_t LaneGroupCount() const { return lane_groups_; }
+    uint64_t LaneUnitCount() const { return lane_units_; }
+
     // Active list.
     void InsertUnit(ug_base* unit);
     void ActivateUnit(ug_base* unit);  // InsertUnit unless sleeping
@@ -168,6 +177,10 @@ public:
 private:
     void reset_clocks();
     void run_piece(int piece);
+    // Runs `unit` and the units of its order that can go with it side by side; false (nothing
+    // run) when it runs alone.
+    bool run_side_by_side(ug_base* unit, int piece);
+    bool can_join_lanes(const ug_base& unit, int offset, int piece) const;
     void run_own_events();
     bool on_audio_thread_in_block() const;
 
@@ -198,6 +211,9 @@ private:
     // The unit the walk of the current piece runs next (see run_piece).
     ug_base* walk_next_ = nullptr;
     bool piece_running_ = false;
+    int lane_width_;
+    uint64_t lane_groups_ = 0;
+    uint64_t lane_units_ = 0;
 
     LookupTableSource* lookup_tables_ = nullptr;
     ug_unit_factory* unit_factory_ = nullptr;

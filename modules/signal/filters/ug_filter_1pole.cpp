@@ -6,6 +6,7 @@
 #include "engine/connector.h"
 #include "engine/lookup_table.h"
 #include "engine/uplug.h"
+#include "modules/signal/lanes/lane_kernels.h"
 
 namespace {
 
@@ -74,11 +75,7 @@ void ug_filter_1pole::open() {
     table_ = table;
 
     ug_base::open();
-    if (lowpass_) {
-        set_process_routine(&ug_filter_1pole::process_lowpass_modulated);
-    } else {
-        set_process_routine(&ug_filter_1pole::process_highpass_modulated);
-    }
+    set_routine(true);
     y_ = 0.0f;
     // A defined pole before "Pitch" first reports (it never does when unwired).
     if (const UPlug* pitch = get_plug(kPitchPlug)) {
@@ -89,17 +86,21 @@ void ug_filter_1pole::open() {
 
 void ug_filter_1pole::choose_routine() {
     const UPlug* pitch = get_plug(kPitchPlug);
-    const bool modulated = pitch && pitch->state() == ST_RUN;
+    set_routine(pitch && pitch->state() == ST_RUN);
+}
+
+void ug_filter_1pole::set_routine(bool modulated) {
     if (lowpass_) {
         if (modulated) {
-            set_process_routine(&ug_filter_1pole::process_lowpass_modulated);
+            set_process_routine(&ug_filter_1pole::process_lowpass_modulated,
+                                kLowpassModulatedLanes);
         } else {
-            set_process_routine(&ug_filter_1pole::process_lowpass);
+            set_process_routine(&ug_filter_1pole::process_lowpass, kLowpassLanes);
         }
     } else if (modulated) {
-        set_process_routine(&ug_filter_1pole::process_highpass_modulated);
+        set_process_routine(&ug_filter_1pole::process_highpass_modulated, kHighpassModulatedLanes);
     } else {
-        set_process_routine(&ug_filter_1pole::process_highpass);
+        set_process_routine(&ug_filter_1pole::process_highpass, kHighpassLanes);
     }
 }
 
@@ -192,4 +193,52 @@ void ug_filter_1pole::process_lowpass_modulated(int start_offset, int sample_cou
 
 void ug_filter_1pole::process_highpass_modulated(int start_offset, int sample_count) {
     run_modulated<false>(start_offset, sample_count);
+}
+
+// --- side by side ---
+
+const lane_routine ug_filter_1pole::kLowpassLanes{nullptr,
+                                                  &ug_filter_1pole::run_side_by_side<true, false>};
+const lane_routine ug_filter_1pole::kHighpassLanes{
+    nullptr, &ug_filter_1pole::run_side_by_side<false, false>};
+const lane_routine ug_filter_1pole::kLowpassModulatedLanes{
+    &ug_filter_1pole::can_modulate_side_by_side, &ug_filter_1pole::run_side_by_side<true, true>};
+const lane_routine ug_filter_1pole::kHighpassModulatedLanes{
+    &ug_filter_1pole::can_modulate_side_by_side, &ug_filter_1pole::run_side_by_side<false, true>};
+
+bool ug_filter_1pole::can_modulate_side_by_side(const ug_base& unit, int start_offset,
+                                                int sample_count) {
+    const auto& filter = static_cast<const ug_filter_1pole&>(unit);
+    if (filter.freq_scale_ == kVoltPerKhz || !filter.table_ || filter.table_->size() < 2) {
+        return false;
+    }
+    // A negative pitch takes the formula, which the lanes do not.
+    return !lane_kernels::any_below(filter.pitch_ + start_offset, sample_count, 0.0f);
+}
+
+template <bool Lowpass, bool Modulated>
+void ug_filter_1pole::run_side_by_side(ug_base* const* units, int lanes, int width,
+                                       int start_offset, int sample_count) {
+    lane_kernels::one_pole_lanes l;
+    l.lanes = lanes;
+    for (int lane = 0; lane < lanes; ++lane) {
+        const auto* filter = static_cast<const ug_filter_1pole*>(units[lane]);
+        l.signal[lane] = filter->signal_;
+        l.pitch[lane] = filter->pitch_;
+        l.output[lane] = filter->output_;
+        l.table[lane] = filter->table_ ? filter->table_->data() : nullptr;
+        l.table_last[lane] = filter->table_ ? static_cast<float>(filter->table_->size() - 2) : 0.0f;
+        l.pole[lane] = filter->a_;
+        l.y[lane] = filter->y_;
+    }
+    if (Modulated) {
+        lane_kernels::one_pole_modulated(l, width, start_offset, sample_count, Lowpass);
+    } else {
+        lane_kernels::one_pole_static(l, width, start_offset, sample_count, Lowpass);
+    }
+    for (int lane = 0; lane < lanes; ++lane) {
+        auto* filter = static_cast<ug_filter_1pole*>(units[lane]);
+        filter->a_ = l.pole[lane];
+        filter->y_ = l.y[lane];
+    }
 }

@@ -9,6 +9,9 @@
 #include "modules/signal/filters/ug_filter.h"
 
 class ULookup;
+namespace lane_kernels {
+struct one_pole_lanes;
+}
 
 class ug_filter_1pole : public ug_filter {
 public:
@@ -72,6 +75,19 @@ private:
     template <bool Lowpass>
     void run_modulated(int start_offset, int sample_count);
     void choose_routine();
+    // The routine for this pass and pitch state, with its side-by-side form.
+    void set_routine(bool modulated);
+
+    // Side by side (engine/voice_lanes.h): every routine, the modulated ones while they read the
+    // table over the whole span.
+    static const lane_routine kLowpassLanes;
+    static const lane_routine kHighpassLanes;
+    static const lane_routine kLowpassModulatedLanes;
+    static const lane_routine kHighpassModulatedLanes;
+    static bool can_modulate_side_by_side(const ug_base& unit, int start_offset, int sample_count);
+    template <bool Lowpass, bool Modulated>
+    static void run_side_by_side(ug_base* const* units, int lanes, int width, int start_offset,
+                                 int sample_count);
 
     bool lowpass_ = true;
     float y_ = 0.0f;  // lowpass output of the last sample

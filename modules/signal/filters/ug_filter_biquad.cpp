@@ -6,6 +6,7 @@
 #include "engine/connector.h"
 #include "engine/lookup_table.h"
 #include "engine/uplug.h"
+#include "modules/signal/lanes/lane_kernels.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ void ug_filter_biquad::open() {
     }
 
     ug_base::open();
-    set_process_routine(&ug_filter_biquad::process_modulated);
+    set_process_routine(&ug_filter_biquad::process_modulated, kModulatedLanes);
     clear_ladder();
     // Defined coefficients before "Pitch" and "Resonance" first report (unwired, they never do).
     const UPlug* pitch = get_plug(kPitchPlug);
@@ -129,9 +130,9 @@ void ug_filter_biquad::open() {
 void ug_filter_biquad::choose_routine() {
     const UPlug* pitch = get_plug(kPitchPlug);
     if (pitch && pitch->state() == ST_RUN) {
-        set_process_routine(&ug_filter_biquad::process_modulated);
+        set_process_routine(&ug_filter_biquad::process_modulated, kModulatedLanes);
     } else {
-        set_process_routine(&ug_filter_biquad::process_static);
+        set_process_routine(&ug_filter_biquad::process_static, kStaticLanes);
     }
 }
 
@@ -276,10 +277,13 @@ void ug_filter_biquad::run_modulated(int start_offset, int sample_count) {
     feedback_ = feedback;
 }
 
+bool ug_filter_biquad::modulates_from_tables() const {
+    return freq_scale_ != kVoltPerKhz && scale_table_ && kp_table_ && kp_table_->size() >= 2 &&
+           kp_table_->size() == scale_table_->size();
+}
+
 void ug_filter_biquad::process_modulated(int start_offset, int sample_count) {
-    const bool octaves = freq_scale_ != kVoltPerKhz;
-    const bool tables = octaves && scale_table_ && kp_table_ && kp_table_->size() >= 2 &&
-                        kp_table_->size() == scale_table_->size();
+    const bool tables = modulates_from_tables();
     const bool flushed = denormals_flushed();
     if (tables && flushed) {
         run_modulated<false, true>(start_offset, sample_count);
@@ -290,4 +294,80 @@ void ug_filter_biquad::process_modulated(int start_offset, int sample_count) {
     } else {
         run_modulated<true, false>(start_offset, sample_count);
     }
+}
+
+// --- side by side ---
+
+const lane_routine ug_filter_biquad::kStaticLanes{nullptr,
+                                                  &ug_filter_biquad::run_static_side_by_side};
+const lane_routine ug_filter_biquad::kModulatedLanes{&ug_filter_biquad::can_modulate_side_by_side,
+                                                     &ug_filter_biquad::run_modulated_side_by_side};
+
+bool ug_filter_biquad::can_modulate_side_by_side(const ug_base& unit, int start_offset,
+                                                 int sample_count) {
+    const auto& ladder = static_cast<const ug_filter_biquad&>(unit);
+    if (!ladder.modulates_from_tables()) {
+        return false;
+    }
+    // A negative pitch takes the formulas, which the lanes do not.
+    return !lane_kernels::any_below(ladder.pitch_ + start_offset, sample_count, 0.0f);
+}
+
+void ug_filter_biquad::to_lane(lane_kernels::ladder_lanes& l, int lane) const {
+    l.signal[lane] = signal_;
+    l.pitch[lane] = pitch_;
+    l.resonance[lane] = resonance_;
+    l.output[lane] = output_;
+    l.kp_table[lane] = kp_table_ ? kp_table_->data() : nullptr;
+    l.scale_table[lane] = scale_table_ ? scale_table_->data() : nullptr;
+    l.table_last[lane] = kp_table_ ? static_cast<float>(kp_table_->size() - 2) : 0.0f;
+    l.feedback[lane] = feedback_;
+    l.p[lane] = p_;
+    l.k[lane] = k_;
+    l.scale[lane] = scale_;
+    l.w0[lane] = w0_;
+    l.y1[lane] = y1_;
+    l.y2[lane] = y2_;
+    l.y3[lane] = y3_;
+    l.y4[lane] = y4_;
+}
+
+void ug_filter_biquad::from_lane(const lane_kernels::ladder_lanes& l, int lane) {
+    feedback_ = l.feedback[lane];
+    p_ = l.p[lane];
+    k_ = l.k[lane];
+    scale_ = l.scale[lane];
+    w0_ = l.w0[lane];
+    y1_ = y1m_ = l.y1[lane];
+    y2_ = y2m_ = l.y2[lane];
+    y3_ = y3m_ = l.y3[lane];
+    y4_ = l.y4[lane];
+}
+
+void ug_filter_biquad::run_side_by_side(ug_base* const* units, int lanes, int width,
+                                        int start_offset, int sample_count, bool modulated) {
+    lane_kernels::ladder_lanes l;
+    l.lanes = lanes;
+    for (int lane = 0; lane < lanes; ++lane) {
+        static_cast<const ug_filter_biquad*>(units[lane])->to_lane(l, lane);
+    }
+    const bool bias = !denormals_flushed();
+    if (modulated) {
+        lane_kernels::ladder_modulated(l, width, start_offset, sample_count, bias);
+    } else {
+        lane_kernels::ladder_static(l, width, start_offset, sample_count, bias);
+    }
+    for (int lane = 0; lane < lanes; ++lane) {
+        static_cast<ug_filter_biquad*>(units[lane])->from_lane(l, lane);
+    }
+}
+
+void ug_filter_biquad::run_static_side_by_side(ug_base* const* units, int lanes, int width,
+                                               int start_offset, int sample_count) {
+    run_side_by_side(units, lanes, width, start_offset, sample_count, false);
+}
+
+void ug_filter_biquad::run_modulated_side_by_side(ug_base* const* units, int lanes, int width,
+                                                  int start_offset, int sample_count) {
+    run_side_by_side(units, lanes, width, start_offset, sample_count, true);
 }

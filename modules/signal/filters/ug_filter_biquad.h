@@ -11,6 +11,9 @@
 #include "modules/signal/filters/ug_filter.h"
 
 class ULookup;
+namespace lane_kernels {
+struct ladder_lanes;
+}
 
 class ug_filter_biquad : public ug_filter {
 public:
@@ -96,6 +99,22 @@ private:
     void run_modulated(int start_offset, int sample_count);
     ladder load() const;
     void store(const ladder& s);
+    // Where process_modulated reads its coefficients from the tables.
+    bool modulates_from_tables() const;
+
+    // Side by side (engine/voice_lanes.h): both routines, the modulated one while it reads the
+    // tables over the whole span.
+    static const lane_routine kStaticLanes;
+    static const lane_routine kModulatedLanes;
+    static bool can_modulate_side_by_side(const ug_base& unit, int start_offset, int sample_count);
+    static void run_static_side_by_side(ug_base* const* units, int lanes, int width,
+                                        int start_offset, int sample_count);
+    static void run_modulated_side_by_side(ug_base* const* units, int lanes, int width,
+                                           int start_offset, int sample_count);
+    static void run_side_by_side(ug_base* const* units, int lanes, int width, int start_offset,
+                                 int sample_count, bool modulated);
+    void to_lane(lane_kernels::ladder_lanes& l, int lane) const;
+    void from_lane(const lane_kernels::ladder_lanes& l, int lane);
     void clear_ladder();
     void choose_routine();
 

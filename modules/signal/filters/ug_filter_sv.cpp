@@ -6,6 +6,7 @@
 #include "engine/connector.h"
 #include "engine/lookup_table.h"
 #include "engine/uplug.h"
+#include "modules/signal/lanes/lane_kernels.h"
 
 namespace {
 
@@ -193,12 +194,12 @@ void ug_filter_sv::choose_routine() {
     const bool modulated = pitch && pitch->state() == ST_RUN;
     if (lowpass_only_) {
         if (modulated) {
-            set_process_routine(&ug_filter_sv::process_lowpass_modulated);
+            set_process_routine(&ug_filter_sv::process_lowpass_modulated, kLowpassModulatedLanes);
         } else {
-            set_process_routine(&ug_filter_sv::process_lowpass_static);
+            set_process_routine(&ug_filter_sv::process_lowpass_static, kLowpassStaticLanes);
         }
     } else if (highpass_only_ && !modulated) {
-        set_process_routine(&ug_filter_sv::process_highpass_static);
+        set_process_routine(&ug_filter_sv::process_highpass_static, kHighpassStaticLanes);
     } else {
         set_process_routine(&ug_filter_sv::process_all_outputs);
     }
@@ -346,4 +347,51 @@ void ug_filter_sv::process_all_outputs(int start_offset, int sample_count) {
     limit_ = limit;
     low_ = s.low;
     band_ = s.band;
+}
+
+// --- side by side ---
+
+const lane_routine ug_filter_sv::kLowpassStaticLanes{nullptr,
+                                                     &ug_filter_sv::run_side_by_side<true, false>};
+const lane_routine ug_filter_sv::kHighpassStaticLanes{
+    nullptr, &ug_filter_sv::run_side_by_side<false, false>};
+const lane_routine ug_filter_sv::kLowpassModulatedLanes{
+    &ug_filter_sv::can_modulate_side_by_side, &ug_filter_sv::run_side_by_side<true, true>};
+
+bool ug_filter_sv::can_modulate_side_by_side(const ug_base& unit, int start_offset,
+                                             int sample_count) {
+    const auto& filter = static_cast<const ug_filter_sv&>(unit);
+    // A negative pitch takes the formula, which the lanes do not.
+    return filter.freq_scale_ != kVoltPerKhz && filter.cutoff_entries_ &&
+           !lane_kernels::any_below(filter.pitch_ + start_offset, sample_count, 0.0f);
+}
+
+template <bool Lowpass, bool Modulated>
+void ug_filter_sv::run_side_by_side(ug_base* const* units, int lanes, int width, int start_offset,
+                                    int sample_count) {
+    lane_kernels::sv_lanes l;
+    l.lanes = lanes;
+    for (int lane = 0; lane < lanes; ++lane) {
+        const auto* filter = static_cast<const ug_filter_sv*>(units[lane]);
+        l.signal[lane] = filter->signal_;
+        l.pitch[lane] = filter->pitch_;
+        l.output[lane] = Lowpass ? filter->low_pass_ : filter->hi_pass_;
+        l.cutoff_table[lane] = filter->cutoff_entries_;
+        l.limit[lane] = filter->limit_;
+        l.c[lane] = filter->c_;
+        l.q[lane] = filter->q_;
+        l.low[lane] = filter->low_;
+        l.band[lane] = filter->band_;
+    }
+    if (Modulated) {
+        lane_kernels::sv_lowpass_modulated(l, width, start_offset, sample_count);
+    } else {
+        lane_kernels::sv_static(l, width, start_offset, sample_count, Lowpass);
+    }
+    for (int lane = 0; lane < lanes; ++lane) {
+        auto* filter = static_cast<ug_filter_sv*>(units[lane]);
+        filter->c_ = l.c[lane];
+        filter->low_ = l.low[lane];
+        filter->band_ = l.band[lane];
+    }
 }

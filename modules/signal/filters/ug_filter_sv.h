@@ -12,6 +12,9 @@
 #include "modules/signal/filters/ug_filter.h"
 
 class ULookup;
+namespace lane_kernels {
+struct sv_lanes;
+}
 
 class ug_filter_sv : public ug_filter {
 public:
@@ -99,6 +102,16 @@ private:
     // c for a streaming pitch sample, before the limit.
     float modulated_coefficient(float pitch) const;
     void choose_routine();
+
+    // Side by side (engine/voice_lanes.h): the routines of one wired output, the modulated one
+    // while it reads the table over the whole span.
+    static const lane_routine kLowpassStaticLanes;
+    static const lane_routine kHighpassStaticLanes;
+    static const lane_routine kLowpassModulatedLanes;
+    static bool can_modulate_side_by_side(const ug_base& unit, int start_offset, int sample_count);
+    template <bool Lowpass, bool Modulated>
+    static void run_side_by_side(ug_base* const* units, int lanes, int width, int start_offset,
+                                 int sample_count);
 
     float band_ = 0.0f;
     float low_ = 0.0f;

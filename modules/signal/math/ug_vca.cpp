@@ -4,7 +4,9 @@
 #include <cmath>
 
 #include "engine/connector.h"
+#include "engine/lookup_table.h"
 #include "engine/uplug.h"
+#include "modules/signal/lanes/lane_kernels.h"
 
 std::unique_ptr<ug_base> ug_vca::create_instance() const {
     return std::make_unique<ug_vca>();
@@ -115,7 +117,7 @@ void ug_vca::on_plug_state_change(sample_time time, connector* wire, state_type)
     } else if (response_curve_ == kLinear) {
         set_process_routine(&ug_vca::sub_process_linear);
     } else if (curved) {
-        set_process_routine(&ug_vca::sub_process_table);
+        set_process_routine(&ug_vca::sub_process_table, kTableLanes);
     } else {
         // A response outside the list has no table; its gain is 0.
         set_process_routine(&ug_vca::sub_process_fixed_gain);
@@ -158,4 +160,34 @@ void ug_vca::sub_process_fixed_gain(int start_offset, int sample_count) {
 void ug_vca::sub_process_static(int start_offset, int sample_count) {
     std::fill_n(output_ + start_offset, sample_count, signal_[start_offset] * fixed_gain_);
     count_down_static(sample_count);
+}
+
+// --- side by side ---
+
+const lane_routine ug_vca::kTableLanes{&ug_vca::can_read_table_side_by_side,
+                                       &ug_vca::run_table_side_by_side};
+
+bool ug_vca::can_read_table_side_by_side(const ug_base& unit, int start_offset, int sample_count) {
+    const auto& vca = static_cast<const ug_vca&>(unit);
+    if (vca.current_table_->table().size() < 2) {
+        return false;
+    }
+    // Above 10 V the law is computed, which the lanes do not.
+    return !lane_kernels::any_above(vca.volume_ + start_offset, sample_count, 1.0f);
+}
+
+void ug_vca::run_table_side_by_side(ug_base* const* units, int lanes, int width, int start_offset,
+                                    int sample_count) {
+    lane_kernels::vca_lanes l;
+    l.lanes = lanes;
+    for (int lane = 0; lane < lanes; ++lane) {
+        const auto* vca = static_cast<const ug_vca*>(units[lane]);
+        const ULookup& table = vca->current_table_->table();
+        l.signal[lane] = vca->signal_;
+        l.volume[lane] = vca->volume_;
+        l.output[lane] = vca->output_;
+        l.table[lane] = table.data();
+        l.table_last[lane] = static_cast<float>(table.size() - 2);
+    }
+    lane_kernels::vca_table(l, width, start_offset, sample_count);
 }

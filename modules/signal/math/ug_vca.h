@@ -12,6 +12,10 @@
 #include "engine/ug_base.h"
 #include "modules/signal/math/level_curve_tables.h"
 
+namespace lane_kernels {
+struct vca_lanes;
+}
+
 class ug_vca : public ug_base {
 public:
     static constexpr int kSignalPlug = 0;
@@ -45,6 +49,14 @@ private:
     bool streams(int plug) const;
     float current_value(int plug) const;
     bool volume_silences(float volume) const;
+
+    // Side by side (engine/voice_lanes.h): the table routine, while every volume of the span
+    // reads the table (at most 10 V).
+    static const lane_routine kTableLanes;
+    static bool can_read_table_side_by_side(const ug_base& unit, int start_offset,
+                                            int sample_count);
+    static void run_table_side_by_side(ug_base* const* units, int lanes, int width,
+                                       int start_offset, int sample_count);
 
     float fixed_gain_ = 0.0f;
     int16_t response_curve_ = kExponential;
