@@ -17,6 +17,14 @@ namespace vl::gui {
 
 class HeadlessDisplay {
 public:
+    // Sees every mouse message at surface coordinates before the window under it does (hover
+    // for tooltips, presses that end a popup).
+    class PointerListener {
+    public:
+        virtual ~PointerListener() = default;
+        virtual void OnPointer(MouseMessage message, ui::Point point) = 0;
+    };
+
     using Clock = std::function<int64_t()>;  // milliseconds, never going back
 
     HeadlessDisplay(int width, int height);
@@ -49,6 +57,11 @@ public:
     ui::DeviceContext window_dc(VirtualWindow& window);
     bool has_dirty_area() const { return !dirty_.empty(); }
 
+    // Keys go to that window, whatever has the focus, while it is set (an open menu); none
+    // ends it. A window that goes ends its grab.
+    void grab_keys(VirtualWindow* window) { key_grab_ = window; }
+    void set_pointer_listener(PointerListener* listener) { pointer_listener_ = listener; }
+
     VirtualWindow* capture() const { return capture_; }
     VirtualWindow* focus() const { return focus_; }
     // The topmost window under a surface point; none outside every window.
@@ -77,6 +90,8 @@ private:
     std::vector<VirtualWindow*> top_;
     VirtualWindow* capture_ = nullptr;
     VirtualWindow* focus_ = nullptr;
+    VirtualWindow* key_grab_ = nullptr;
+    PointerListener* pointer_listener_ = nullptr;
     ui::Rect dirty_;
     std::map<std::pair<VirtualWindow*, int>, Timer> timers_;
     bool shift_ = false;

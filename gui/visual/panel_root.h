@@ -29,7 +29,14 @@ public:
     // Children with both corners inside the rectangle (right and bottom edges excluded) are
     // selected, the others deselected.
     void SelectInRect(const Rect& rect);
-    // The about box: none exists yet in the plug-in, so the request is only counted.
+    // Shows the about box with the project's about text (the editor's overlay); without one
+    // installed the request is only counted.
+    class AboutBoxHook {
+    public:
+        virtual ~AboutBoxHook() = default;
+        virtual void ShowAboutBox(CMyView& panel, const std::string& about_text) = 0;
+    };
+    static AboutBoxHook* aboutBox;
     virtual void ShowAbout();
     int AboutRequests() const { return about_requests_; }
 
