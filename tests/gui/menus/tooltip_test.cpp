@@ -23,6 +23,8 @@ public:
         rect_ = {100, 80, 200, 140};
         SetFlags(VF_TOOLTIP, true);
     }
+    // Closing deletes the owned button.
+    ~TipPanel() override { Close(); }
     ChildList* Children() override { return &children_; }
     std::string GetTooltipText() override { return "panel tip"; }
 

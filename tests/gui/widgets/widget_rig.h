@@ -76,7 +76,12 @@ private:
 class TopWindow : public CWndOb {
 public:
     explicit TopWindow(vl::gui::HeadlessDisplay& display) : display_(display) {}
-    ~TopWindow() override { Close(); }
+    // The widgets of a surface that was never opened are deleted too.
+    ~TopWindow() override {
+        Close();
+        for (CVisualOb* child : ChildList(children_))
+            delete child;
+    }
     ChildList* Children() override { return &children_; }
     void Open() override {
         CreateTopWindow(display_);
