@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/panel_dialog_hooks.h"
 #include "module_docs/sequencer/parameter_sequencer.h"
 #include "modules/control/panel/ug_step_sequencer.h"
 #include "platform/archive.h"
@@ -153,6 +154,11 @@ void CPattSeq::CopyPatternRange(int source, int first, int last) {
     last = std::min(last, kPatternCount - 1);
     for (int p = first; p <= last; ++p)
         SetStepCountOf(p, StepCount(source));
+}
+
+void CPattSeq::ShowPatternCopyDialog() {
+    if (PanelDialogHooks* dialogs = PanelDialogHooks::installed())
+        dialogs->ShowPatternCopyDialog(*this);
 }
 
 void CPattSeq::ClearPattern(bool) {
