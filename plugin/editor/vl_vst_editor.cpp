@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/container.h"
+#include "gui/program_row/patch_sel_decorator.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
@@ -62,6 +63,8 @@ bool vl_vst_editor::is_view_open() const {
 }
 
 CMyView* vl_vst_editor::panel() {
+    if (auto* decorator = dynamic_cast<CPatchSelDecorator*>(view_->Child()))
+        return dynamic_cast<CMyView*>(decorator->Panel());
     return dynamic_cast<CMyView*>(view_->Child());
 }
 
@@ -93,7 +96,14 @@ bool vl_vst_editor::open(void* parent) {
     for (CDocOb* child : top->Children())
         if (CVisualOb* visual = child->CreateVisual(kPanelViewKind))
             panel->AdoptChild(visual, false);
-    view_->AdoptChild(panel, true);
+    if (top->HasPatchSelect()) {
+        // The programs are the host's: the row that selects them stands above the panel.
+        auto* decorator = new CPatchSelDecorator(*top);
+        decorator->AddItem(panel, CPatchSelDecorator::kPanel, 0);
+        view_->AdoptChild(decorator, true);
+    } else {
+        view_->AdoptChild(panel, true);
+    }
     view_->SetDisplay(display_.get());
     view_->Open();
     display_->idle();

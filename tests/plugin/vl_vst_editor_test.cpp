@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,8 @@
 #include "document/notifiable.h"
 #include "document/notification_codes.h"
 #include "document/skin_info.h"
+#include "gui/program_row/patch_sel_decorator.h"
+#include "gui/program_row/program_row_button.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
@@ -37,7 +40,11 @@ namespace {
 using namespace plugin_test;
 namespace fs = std::filesystem;
 
-intptr_t quiet_host(vl::AEffect*, int32_t, int32_t, intptr_t, void*, float) {
+// What the plug-in asked of the host, in order.
+std::vector<int32_t> host_opcodes;
+
+intptr_t quiet_host(vl::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    host_opcodes.push_back(opcode);
     return 0;
 }
 
@@ -93,11 +100,13 @@ protected:
         fs::current_path(previous_folder_);
         vl::MessageSink::instance().set_echo(true);
     }
+    // Without a "Patch Select" the panel fills the editor; with one the program row stands
+    // above it.
     void start(int32_t panel_width, int32_t panel_height, bool controls = false,
-               const StoredSkinList* skins = nullptr) {
+               const StoredSkinList* skins = nullptr, bool patch_select = true) {
         auto services = make_test_services();
-        const std::unique_ptr<CContainer> root =
-            make_project_root({.controls = controls}, services->Registry());
+        const std::unique_ptr<CContainer> root = make_project_root(
+            {.patch_select = patch_select, .controls = controls}, services->Registry());
         ProjectSettings settings = make_settings();
         settings.panel_width = panel_width;
         settings.panel_height = panel_height;
@@ -157,7 +166,7 @@ TEST_F(PluginEditor, TheRectangleIsThePanelSizeCutTo16Bits) {
 }
 
 TEST_F(PluginEditor, ThePanelShowsTheSkinBackgroundTiledOverItsArea) {
-    start(40, 20);
+    start(40, 20, false, nullptr, false);
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     dispatch(vl::PLUG_EDIT_IDLE);
     const std::string png = scratch.Path("panel.png");
@@ -188,7 +197,7 @@ TEST_F(PluginEditor, TheProjectsArchivedSkinDrawsThePanelAheadOfTheDisk) {
     background->SetPicture("background", 8, 8, std::vector<uint32_t>(64, kGreenWord), false);
     skin->AddPicture(std::move(background));
     skins.Add(std::move(skin));
-    start(24, 12, false, &skins);
+    start(24, 12, false, &skins, false);
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     dispatch(vl::PLUG_EDIT_IDLE);
     const std::string png = scratch.Path("archived.png");
@@ -207,7 +216,7 @@ TEST_F(PluginEditor, TheProjectsArchivedSkinDrawsThePanelAheadOfTheDisk) {
 }
 
 TEST_F(PluginEditor, InputThroughTheDriverReachesThePanel) {
-    start(64, 48);
+    start(64, 48, false, nullptr, false);
     EXPECT_EQ(drive(vl::EDITOR_DRIVER_PRESS, 5, 5), 0);  // nothing while closed
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     ASSERT_FALSE(top()->IsSelected());
@@ -222,8 +231,43 @@ TEST_F(PluginEditor, InputThroughTheDriverReachesThePanel) {
     EXPECT_EQ(CVisualOb::focusObject, editor().panel());
 }
 
+// The program row of a project with a "Patch Select": the next-program arrow and a choice from
+// the program list change the host's program, and the host is told to read it again.
+TEST_F(PluginEditor, TheProgramRowChangesTheHostsProgram) {
+    start(300, 120);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    auto* decorator = dynamic_cast<CPatchSelDecorator*>(editor().view().Child());
+    ASSERT_NE(decorator, nullptr);
+    ASSERT_NE(editor().panel(), nullptr);
+    const vl::ui::Rect next = decorator->RowWidgets()[1]->GetRect();
+    EXPECT_EQ(dynamic_cast<ProgramRowButton*>(decorator->RowWidgets()[1])->Caption(), ">");
+    EXPECT_EQ(editor().panel()->GetRect().top, decorator->FlowRow(300).bottom);
+    host_opcodes.clear();
+    drive(vl::EDITOR_DRIVER_PRESS, (next.left + next.right) / 2, (next.top + next.bottom) / 2);
+    drive(vl::EDITOR_DRIVER_RELEASE, (next.left + next.right) / 2, (next.top + next.bottom) / 2);
+    EXPECT_EQ(top()->CurrentProgram(), 1);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(std::count(host_opcodes.begin(), host_opcodes.end(), vl::HOST_UPDATE_DISPLAY), 1);
+    EXPECT_EQ(dispatch(vl::PLUG_GET_PROGRAM), 1);
+    // The program list's choice goes the same way.
+    const vl::ui::Rect list = decorator->RowWidgets()[3]->GetRect();
+    drive(vl::EDITOR_DRIVER_PRESS, list.left + 3, list.top + 3);
+    drive(vl::EDITOR_DRIVER_RELEASE, list.left + 3, list.top + 3);
+    ASSERT_TRUE(editor().view().Menu().has_value());
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_CHOOSE, 0, 0, 0, 34927 + 5), 1);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(dispatch(vl::PLUG_GET_PROGRAM), 5);
+    EXPECT_EQ(top()->CurrentProgram(), 5);
+    EXPECT_EQ(std::count(host_opcodes.begin(), host_opcodes.end(), vl::HOST_UPDATE_DISPLAY), 2);
+    // The host's own choice is not reported back to it.
+    dispatch(vl::PLUG_SET_PROGRAM, 0, 2);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(std::count(host_opcodes.begin(), host_opcodes.end(), vl::HOST_UPDATE_DISPLAY), 2);
+    EXPECT_EQ(top()->CurrentProgram(), 2);
+}
+
 TEST_F(PluginEditor, TheContextMenuOffersAboutAndRunsItOnThePanel) {
-    start(64, 48);
+    start(64, 48, false, nullptr, false);
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     EXPECT_EQ(drive(vl::EDITOR_DRIVER_CHOOSE, 0, 0, 0, 34923), 0);  // no menu open
     EXPECT_EQ(drive(vl::EDITOR_DRIVER_CONTEXT, 20, 20), 1);
