@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "document/container.h"
+#include "document/panel_dialog_hooks.h"
+#include "gui/dialogs/editor_dialogs.h"
 #include "gui/program_row/patch_sel_decorator.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
@@ -90,6 +92,9 @@ bool vl_vst_editor::open(void* parent) {
     EnsureSkins();
     // No window system yet: the panel lives in the headless surface whatever the host gave.
     display_ = std::make_unique<vl::gui::HeadlessDisplay>(panel_width_, panel_height_);
+    // The program and pattern copy dialogs appear over this editor's panel.
+    dialogs_ = std::make_unique<vl::gui::EditorDialogs>(*display_);
+    PanelDialogHooks::install(dialogs_.get());
     auto* panel = new CMyView();
     panel->SetContainer(top);
     panel->SetAboutText(plugin_.App().GetDocument()->Settings().about_text);
@@ -114,6 +119,9 @@ bool vl_vst_editor::open(void* parent) {
 void vl_vst_editor::close() {
     if (display_ == nullptr)
         return;
+    if (PanelDialogHooks::installed() == dialogs_.get())
+        PanelDialogHooks::install(nullptr);
+    dialogs_.reset();
     view_->Close();
     view_->SetDisplay(nullptr);
     display_.reset();
@@ -126,8 +134,10 @@ void vl_vst_editor::idle() {
         return;
     plugin_.IdleStep();
     // The idle step may have closed the editor through a notification.
-    if (display_ != nullptr)
-        display_->idle();
+    if (display_ == nullptr)
+        return;
+    dialogs_->Idle();
+    display_->idle();
 }
 
 intptr_t vl_vst_editor::vendorSpecific(int32_t index, intptr_t value, void* ptr, float) {

@@ -15,8 +15,9 @@ class CMyView;
 class VlVst;
 
 namespace vl::gui {
+class EditorDialogs;
 class HeadlessDisplay;
-}
+}  // namespace vl::gui
 
 class vl_vst_editor : public vl::AEffEditor {
 public:
@@ -37,6 +38,8 @@ public:
     // While open.
     vl::gui::HeadlessDisplay* display() { return display_.get(); }
     CMyView* panel();
+    // The dialogs shown over the panel, while open.
+    vl::gui::EditorDialogs* dialogs() { return dialogs_.get(); }
 
 private:
     // The container's skin and "default" from the skins' folders when the project brought
@@ -47,6 +50,7 @@ private:
     VlVst& plugin_;
     std::unique_ptr<CVelostrumViewVST> view_;
     std::unique_ptr<vl::gui::HeadlessDisplay> display_;
+    std::unique_ptr<vl::gui::EditorDialogs> dialogs_;
     int panel_width_ = 0;
     int panel_height_ = 0;
 };

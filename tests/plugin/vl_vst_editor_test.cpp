@@ -16,12 +16,16 @@
 #include "document/container.h"
 #include "document/notifiable.h"
 #include "document/notification_codes.h"
+#include "document/panel_dialog_hooks.h"
 #include "document/skin_info.h"
+#include "gui/dialogs/dlg_patch_mgr.h"
+#include "gui/dialogs/editor_dialogs.h"
 #include "gui/program_row/patch_sel_decorator.h"
 #include "gui/program_row/program_row_button.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
+#include "gui/widgets/my_edit.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"
 #include "platform/ui/png_file.h"
@@ -264,6 +268,49 @@ TEST_F(PluginEditor, TheProgramRowChangesTheHostsProgram) {
     dispatch(vl::PLUG_EDIT_IDLE);
     EXPECT_EQ(std::count(host_opcodes.begin(), host_opcodes.end(), vl::HOST_UPDATE_DISPLAY), 2);
     EXPECT_EQ(top()->CurrentProgram(), 2);
+}
+
+// " COPY" opens the program copy dialog over the panel and the driver call returns at once;
+// the range typed into it is filled with copies of the current program, which the host then
+// lists by their new names.
+TEST_F(PluginEditor, TheProgramRowsCopyOpensTheProgramCopyDialogOverThePanel) {
+    start(400, 260);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    dispatch(vl::PLUG_SET_PROGRAM, 0, 2);
+    top()->SetProgramNameAt(2, "Lead");
+    auto* decorator = dynamic_cast<CPatchSelDecorator*>(editor().view().Child());
+    ASSERT_NE(decorator, nullptr);
+    const vl::ui::Rect copy = decorator->RowWidgets().back()->GetRect();
+    drive(vl::EDITOR_DRIVER_PRESS, copy.left + 4, copy.top + 4);
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_RELEASE, copy.left + 4, copy.top + 4), 1);
+    auto* dialog = dynamic_cast<vl::gui::dlg_patch_mgr*>(editor().dialogs()->Shown());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Caption(), "Patch Copy");
+    // The last field (the range's end, program 5 counted from 1): typed into through the driver.
+    const vl::ui::Rect last = dialog->ControlRect(vl::gui::dlg_patch_mgr::kIdLast);
+    drive(vl::EDITOR_DRIVER_PRESS, last.left + 3, last.top + 3);
+    drive(vl::EDITOR_DRIVER_RELEASE, last.left + 3, last.top + 3);
+    drive(vl::EDITOR_DRIVER_KEY_DOWN, 0, 0, 0, 35);  // End
+    drive(vl::EDITOR_DRIVER_CHAR, 0, 0, 0, 8);       // backspace
+    drive(vl::EDITOR_DRIVER_CHAR, 0, 0, 0, '5');
+    EXPECT_EQ(dialog->Edit(vl::gui::dlg_patch_mgr::kIdLast)->WindowText(), "5");
+    const std::string sixth = top()->ProgramName(5);
+    drive(vl::EDITOR_DRIVER_KEY_DOWN, 0, 0, 0, 13);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(editor().dialogs()->Shown(), nullptr);
+    std::vector<std::string> names;
+    for (int program = 2; program <= 5; ++program) {
+        char text[64] = {};
+        dispatch(vl::PLUG_GET_PROGRAM_NAME_INDEXED, program, 0, text);
+        names.push_back(text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Lead", "(Copy 1) Lead", "(Copy 2) Lead", sixth}));
+    // Closing the editor takes its dialogs away with it.
+    drive(vl::EDITOR_DRIVER_PRESS, copy.left + 4, copy.top + 4);
+    drive(vl::EDITOR_DRIVER_RELEASE, copy.left + 4, copy.top + 4);
+    EXPECT_NE(editor().dialogs()->Shown(), nullptr);
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_EQ(PanelDialogHooks::installed(), nullptr);
 }
 
 TEST_F(PluginEditor, TheContextMenuOffersAboutAndRunsItOnThePanel) {
