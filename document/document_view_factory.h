@@ -24,4 +24,7 @@ public:
     // A new widget bound to the parameter, of the kind the shape names; the caller owns it.
     virtual CVisualOb* CreateDefaultControl(generic_parameter& parameter,
                                             const DefaultControlChoice& shape) = 0;
+    // The fixed panel of a pattern sequencer, the drum layout for a non-zero kind; the caller
+    // owns it. None from a factory without one.
+    virtual CVisualOb* CreateSequencerPanel(CDocOb&, int) { return nullptr; }
 };

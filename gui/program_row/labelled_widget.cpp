@@ -17,18 +17,20 @@ LabelledWidget::~LabelledWidget() {
 
 int LabelledWidget::TextWidth() {
     const vl::gui::WidgetFont font = vl::gui::widget_font(*this);
-    return font.font->text_extent(text_).width + kGap;
+    return font.font->text_extent(text_).width + (widget_ != nullptr ? kGap : 0);
 }
 
 vl::ui::Size LabelledWidget::GetPreferredSize() {
     const vl::gui::WidgetFont font = vl::gui::widget_font(*this);
-    const Size widget = widget_->GetPreferredSize();
+    const Size widget = widget_ != nullptr ? widget_->GetPreferredSize() : Size{0, 0};
     const Size text = font.font->text_extent(text_);
-    return {text.width + kGap + widget.width, std::max(text.height, widget.height)};
+    return {TextWidth() + widget.width, std::max(text.height, widget.height)};
 }
 
 void LabelledWidget::SetRect(const Rect& rect) {
     CPaintObject::SetRect(rect);
+    if (widget_ == nullptr)
+        return;
     const Size widget = widget_->GetPreferredSize();
     const int x = TextWidth();
     const int y = (rect.height() - widget.height) / 2;

@@ -1,5 +1,6 @@
 // A short text and a widget side by side as one item of a row: the program row's "Chan" before
-// the channel's widget. The text is drawn transparent in black, the widget is an owned child.
+// the channel's widget, or a text alone (no widget). The text is drawn transparent in black, the
+// widget is an owned child.
 #pragma once
 
 #include <string>
@@ -11,7 +12,7 @@ public:
     // Pixels between the text and the widget.
     static constexpr int kGap = 4;
 
-    // The widget is owned.
+    // The widget, when there is one, is owned.
     LabelledWidget(std::string text, CVisualOb* widget);
     ~LabelledWidget() override;
 

@@ -8,42 +8,18 @@
 #include "document/doc_ob.h"
 #include "document/generic_parameter.h"
 #include "gui/program_row/labelled_widget.h"
+#include "gui/program_row/parameter_widget.h"
 #include "gui/program_row/program_row_button.h"
 #include "gui/visual/modifier_keys.h"
-#include "gui/widgets/my_combobox.h"
 #include "gui/widgets/my_edit.h"
 
 namespace {
 
+using vl::gui::parameter_named;
+using vl::gui::parameter_widget;
+
 // The program name's field: 15 characters wide, as a text field is.
 constexpr int kNameWidthInChars = 15;
-
-generic_parameter* parameter_named(CDocOb& object, std::string_view name) {
-    std::unique_ptr<GenericIterator<generic_parameter>> it = object.CreateParameterIterator();
-    if (!it)
-        return nullptr;
-    for (it->first(); !it->is_done(); it->next())
-        if (generic_parameter* parameter = it->current(); parameter->get_name() == name)
-            return parameter;
-    return nullptr;
-}
-
-// The parameter's default widget; without a view factory (a bare panel), an edit field for a
-// text and a drop-down list for a choice.
-CVisualOb* default_widget(generic_parameter& parameter) {
-    if (CVisualOb* made = parameter.create_default_control())
-        return made;
-    if (parameter.datatype() == DT_TEXT) {
-        auto* edit = new CMyEdit(DT_TEXT);
-        edit->Watch(&parameter);
-        return edit;
-    }
-    auto* list = new CMyCombobox({0, 0, 40, 20});
-    // "All" and every channel number fit.
-    list->SetWidthInChars(4);
-    list->Watch(&parameter);
-    return list;
-}
 
 }  // namespace
 
@@ -57,14 +33,14 @@ CPatchSelDecorator::CPatchSelDecorator(CDocOb& container) {
         row.push_back(new ProgramRowButton(">", control_mapper_bmc_menu::kNextProgram, container));
     }
     if (generic_parameter* name = parameter_named(container, "Program Name")) {
-        CVisualOb* widget = default_widget(*name);
+        CVisualOb* widget = parameter_widget(*name);
         if (auto* edit = dynamic_cast<CMyEdit*>(widget))
             edit->SetWidthInChars(kNameWidthInChars);
         row.push_back(widget);
         row.push_back(new ProgramRowButton("v", control_mapper_bmc_menu::kProgramMenu, container));
     }
     if (generic_parameter* channel = parameter_named(container, "Channel"))
-        row.push_back(new LabelledWidget("Chan", default_widget(*channel)));
+        row.push_back(new LabelledWidget("Chan", parameter_widget(*channel)));
     row.push_back(new ProgramRowButton("FILE", control_mapper_bmc_menu::kBankMenu, container));
     row.push_back(new ProgramRowButton(" COPY", control_mapper_bmc_menu::kCopyPrograms, container));
     for (int index = 0; index < int(row.size()); ++index) {

@@ -4,6 +4,7 @@
 #include "document/doc_ob.h"
 #include "document/generic_parameter.h"
 #include "gui/menus/choice_menu.h"
+#include "gui/program_row/parameter_widget.h"
 #include "gui/visual/wnd_ob.h"
 
 namespace {
@@ -16,16 +17,6 @@ CWndOb* top_window(CVisualOb& from) {
         if (CWndOb* window = level->Window())
             top = window;
     return top;
-}
-
-generic_parameter* parameter_named(CDocOb& object, std::string_view name) {
-    std::unique_ptr<GenericIterator<generic_parameter>> it = object.CreateParameterIterator();
-    if (!it)
-        return nullptr;
-    for (it->first(); !it->is_done(); it->next())
-        if (generic_parameter* parameter = it->current(); parameter->get_name() == name)
-            return parameter;
-    return nullptr;
 }
 
 // The menu bases are whole by the time CMyButton is built, so the mapper may point at them.
@@ -68,7 +59,7 @@ void ProgramRowButton::ShowBankMenu() {
 
 void ProgramRowButton::OnCommand(int id, int x, int y) {
     if (id >= vl::gui::kFirstChoiceCommand && id <= vl::gui::kLastChoiceCommand) {
-        if (generic_parameter* program = parameter_named(container_, "Program"))
+        if (generic_parameter* program = vl::gui::parameter_named(container_, "Program"))
             program->set_text(std::to_string(id - vl::gui::kFirstChoiceCommand));
         return;
     }

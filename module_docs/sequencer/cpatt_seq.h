@@ -52,6 +52,8 @@ public:
 
     // A new unit in song mode starts the song from bar 0; the unit gets the tempo.
     std::unique_ptr<ug_base> CreateUnit(VlAudioMaster* master) override;
+    // The panel view shows the sequencer's fixed panel (from the installed view factory).
+    CVisualOb* CreateVisual(int view) override;
     // The unit reads the pattern itself; there is no per-program value to send.
     void SendValueToUnit() override {}
     // The unit asked for it: the beat light and, in song mode, the bar it plays.

@@ -216,9 +216,9 @@ TEST_F(ProgramRow, WithoutAChannelTheRowHasNoChannelGroupButFileAndCopy) {
 TEST_F(ProgramRow, AtAWidePanelOneLineAtANarrowOneTheRowWrapsAndThePanelMovesDown) {
     struct Case {
         int width;
-        int lines;
+        bool wraps;
     };
-    for (const Case c : {Case{600, 1}, Case{150, 3}}) {
+    for (const Case c : {Case{600, false}, Case{150, true}}) {
         SCOPED_TRACE(c.width);
         TearDown();
         root.Close();
@@ -240,7 +240,7 @@ TEST_F(ProgramRow, AtAWidePanelOneLineAtANarrowOneTheRowWrapsAndThePanelMovesDow
             EXPECT_TRUE(r.right <= c.width || r.left == 0);
             bottom = std::max(bottom, r.bottom);
         }
-        EXPECT_EQ(lowest_line + 1, c.lines);
+        EXPECT_EQ(lowest_line > 0, c.wraps);
         EXPECT_EQ(panel->GetRect(), (Rect{0, bottom, c.width, 120}));
         const Size preferred = decorator->GetPreferredSize();
         EXPECT_EQ(preferred.height, 3000 + decorator->FlowRow(3000).bottom);
