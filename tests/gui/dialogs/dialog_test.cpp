@@ -150,10 +150,11 @@ TEST(DialogFields, AnIntegerIsDigitsWithLeadingBlanksAndASignAndNothingAfter) {
 
 TEST_F(Dialogs, ProgramCopyOpensOnTheProgramAfterTheCurrentOneWithTheTemplatesTexts) {
     container.SetCurrentProgram(4);
-    container.OnCommand(128, 32788);  // what the row's " COPY" sends
+    // What the row's " COPY" sends reaches the installed dialogs and returns at once.
+    PanelDialogHooks::install(&dialogs);
+    container.OnCommand(128, 32788);
     PanelDialogHooks::install(nullptr);
-    dialogs.ShowProgramCopyDialog(container);
-    ASSERT_NE(shown(), nullptr);
+    ASSERT_NE(dynamic_cast<dlg_patch_mgr*>(shown()), nullptr);
     EXPECT_EQ(shown()->Caption(), "Patch Copy");
     EXPECT_EQ(field(dlg_patch_mgr::kIdFirst), "6");
     EXPECT_EQ(field(dlg_patch_mgr::kIdLast), "6");
