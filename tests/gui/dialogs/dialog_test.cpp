@@ -12,6 +12,8 @@
 
 #include "document/container.h"
 #include "document/control_mapper.h"
+#include "document/cug_with_patches.h"
+#include "document/it_parameter_list.h"
 #include "document/panel_control.h"
 #include "document/project_document.h"
 #include "gui/dialogs/dialog_fields.h"
@@ -317,6 +319,47 @@ TEST_F(Dialogs, TheArrowsStepTheirFieldAndPressesBesideTheBoxReachNothing) {
     dialogs.Idle();
     display.press(3, 3, 0);
     EXPECT_EQ(editor.presses, 1);
+}
+
+// A module with eight programs that records what it is asked to copy.
+class EightPrograms : public CUG_with_patches {
+public:
+    class ProgramParameter : public generic_parameter {
+    public:
+        std::string unit_label() const override { return {}; }
+        bool is_per_program() const override { return false; }
+        bool is_exposed() const override { return false; }
+        bool is_editable() const override { return true; }
+        std::string get_text() const override { return "2"; }
+        void set_text(std::string_view) override {}
+        std::string get_name() const override { return "Program"; }
+        void set_name(std::string_view) override {}
+        int datatype() const override { return DT_ENUM; }
+        std::string choice_list() const override { return "range 0,7"; }
+        std::string description() const override { return {}; }
+        std::string file_extension() const override { return {}; }
+        bool is_file_name() const override { return false; }
+    };
+    std::unique_ptr<GenericIterator<generic_parameter>> CreateParameterIterator() override {
+        return std::make_unique<it_parameter_list>(parameters_);
+    }
+    int NumPrograms() const override { return 8; }
+    void CopyProgramRange(int first, int last) override { copies.push_back({first, last}); }
+    std::vector<std::pair<int, int>> copies;
+
+private:
+    ProgramParameter program_;
+    std::vector<generic_parameter*> parameters_{&program_};
+};
+
+TEST_F(Dialogs, AModuleWithFewerProgramsIsNeverAskedPastItsLast) {
+    EightPrograms owner;
+    dialogs.ShowProgramCopyDialog(owner);
+    EXPECT_EQ(field(dlg_patch_mgr::kIdFirst), "4");
+    set_field(dlg_patch_mgr::kIdFirst, "2");
+    set_field(dlg_patch_mgr::kIdLast, "128");
+    click(dlg_patch_mgr::kIdCopy);
+    EXPECT_EQ(owner.copies, (std::vector<std::pair<int, int>>{{1, 1}, {3, 7}}));
 }
 
 class Sequencer : public pattern_sequencer_target {
