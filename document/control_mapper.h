@@ -41,6 +41,10 @@ public:
     virtual void ClearPattern(bool refresh) = 0;
     // The pattern-copy dialog (nothing without a panel).
     virtual void ShowPatternCopyDialog() {}
+    // What the pattern-copy dialog reads and does: the pattern shown (-1 for none), and the
+    // source pattern copied over first..last (nothing when last is below first).
+    virtual int CurrentPatternIndex() const { return -1; }
+    virtual void CopyPatternRange(int, int, int) {}
 };
 
 class control_mapper {

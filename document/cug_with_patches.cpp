@@ -4,6 +4,7 @@
 
 #include "document/module_registry.h"
 #include "document/notification_codes.h"
+#include "document/panel_dialog_hooks.h"
 #include "document/program_file_dialog.h"
 #include "document/project_document.h"
 #include "document/view_kinds.h"
@@ -38,6 +39,8 @@ void CUG_with_patches::OnCommand(int hint, int command_id) {
     switch (command_id) {
         case CMD_PROGRAM_COPY_DIALOG:
             // The "Patch Copy" dialog belongs to the panel GUI; it calls CopyProgramRange.
+            if (PanelDialogHooks* dialogs = PanelDialogHooks::installed())
+                dialogs->ShowProgramCopyDialog(*this);
             return;
         case CMD_LOAD_BANK:
             LoadProgramFile(false, {});

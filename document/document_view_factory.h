@@ -27,4 +27,7 @@ public:
     // The visual of an object that lays out a panel (panel group, sub-panel, tabbed box, free
     // control, control group) or of a wire, for the view; none by default. The caller owns it.
     virtual CVisualOb* CreateLayoutVisual(CDocOb&, int /*view*/) { return nullptr; }
+    // The fixed panel of a pattern sequencer, the drum layout for a non-zero kind; the caller
+    // owns it. None from a factory without one.
+    virtual CVisualOb* CreateSequencerPanel(CDocOb&, int) { return nullptr; }
 };

@@ -106,6 +106,10 @@ void DocumentShellContainer::SetCurrentProgram(int program) {
     container_.SetCurrentProgram(program);
 }
 
+int DocumentShellContainer::CurrentProgram() {
+    return container_.CurrentProgram();
+}
+
 std::string DocumentShellContainer::GetProgramName() {
     return container_.GetProgramName();
 }

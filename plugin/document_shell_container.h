@@ -56,6 +56,7 @@ public:
     std::string GetTitle() override;
     bool HasPatchSelect() override;
     void SetCurrentProgram(int program) override;
+    int CurrentProgram() override;
     std::string GetProgramName() override;
     void SetProgramName(std::string_view name) override;
     int ProgramSlotCount() const override;

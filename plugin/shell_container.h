@@ -61,6 +61,8 @@ public:
     virtual bool HasPatchSelect() = 0;
     // Every per-program control loads its value for the program and notifies with argument 1.
     virtual void SetCurrentProgram(int program) = 0;
+    // The program the container holds now, whoever chose it.
+    virtual int CurrentProgram() { return 0; }
     // Program names: the current one, and any of the container's program slots.
     virtual std::string GetProgramName() = 0;
     virtual void SetProgramName(std::string_view name) = 0;

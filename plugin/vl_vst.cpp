@@ -10,8 +10,8 @@
 #include "engine/ug_control.h"
 #include "engine/vl_audio_master.h"
 #include "platform/message_sink.h"
-#include "platform/vst2/aeffeditor.h"
 #include "platform/paths.h"
+#include "platform/vst2/aeffeditor.h"
 #include "platform/vst2/vst_text.h"
 #include "plugin/engine_builder.h"
 #include "plugin/project_load_services.h"
@@ -371,6 +371,19 @@ int32_t VlVst::fxIdle() {
 void VlVst::IdleStep() {
     TakeBackHostValues();
     app_.Idle();
+    FollowPanelProgram();
+}
+
+void VlVst::FollowPanelProgram() {
+    if (top_ == nullptr)
+        return;
+    // The panel's program row (or a program change the patch received) chose another program:
+    // the host's idea of the current program follows, and the host is told to read it again.
+    const int program = top_->CurrentProgram();
+    if (program == getProgram() || !validProgram(program))
+        return;
+    AudioEffectX::setProgram(program);
+    updateDisplay();
 }
 
 intptr_t VlVst::vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) {

@@ -88,6 +88,9 @@ public:
     int32_t fxIdle() override;
     // Host values deferred to the GUI thread reach the document, then the application's idle.
     void IdleStep();
+    // The container's current program, when it changed on the plug-in's side, becomes the one
+    // getProgram answers, and the host hears of it.
+    void FollowPanelProgram();
     // The editor's test driver and whatever else an editor answers.
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
 

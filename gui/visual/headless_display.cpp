@@ -46,6 +46,8 @@ void HeadlessDisplay::forget(VirtualWindow* window) {
     }
     if (focus_ == window)
         focus_ = nullptr;
+    if (key_grab_ == window)
+        key_grab_ = nullptr;
     for (auto it = timers_.begin(); it != timers_.end();)
         it = it->first.first == window ? timers_.erase(it) : std::next(it);
 }
@@ -84,6 +86,8 @@ void HeadlessDisplay::mouse(MouseMessage message, ui::Point point, int flags, in
     shift_ = (flags & MK_SHIFT) != 0;
     control_ = (flags & MK_CONTROL) != 0;
     ModifierKeys::set(shift_, control_);
+    if (pointer_listener_ != nullptr)
+        pointer_listener_->OnPointer(message, point);
     const bool by_point = message == MouseMessage::press || message == MouseMessage::wheel ||
                           message == MouseMessage::context;
     VirtualWindow* target = window_at(point);
@@ -123,6 +127,8 @@ void HeadlessDisplay::key(KeyMessage message, int key, int flags) {
         control_ = message == KeyMessage::down;
     ModifierKeys::set(shift_, control_);
     VirtualWindow* target = focus_ != nullptr ? focus_ : (top_.empty() ? nullptr : top_.front());
+    if (key_grab_ != nullptr)
+        target = key_grab_;
     if (target != nullptr && target->client() != nullptr)
         target->client()->OnWindowKey(message, key, 1, flags);
 }

@@ -19,6 +19,14 @@ class NativeChildWindows;
 
 class HeadlessDisplay {
 public:
+    // Sees every mouse message at surface coordinates before the window under it does (hover
+    // for tooltips, presses that end a popup).
+    class PointerListener {
+    public:
+        virtual ~PointerListener() = default;
+        virtual void OnPointer(MouseMessage message, ui::Point point) = 0;
+    };
+
     using Clock = std::function<int64_t()>;  // milliseconds, never going back
 
     HeadlessDisplay(int width, int height);
@@ -59,6 +67,11 @@ public:
     void set_native_children(NativeChildWindows* children) { native_children_ = children; }
     NativeChildWindows* native_children() const { return native_children_; }
 
+    // Keys go to that window, whatever has the focus, while it is set (an open menu); none
+    // ends it. A window that goes ends its grab.
+    void grab_keys(VirtualWindow* window) { key_grab_ = window; }
+    void set_pointer_listener(PointerListener* listener) { pointer_listener_ = listener; }
+
     VirtualWindow* capture() const { return capture_; }
     VirtualWindow* focus() const { return focus_; }
     // The topmost window under a surface point; none outside every window.
@@ -87,6 +100,8 @@ private:
     std::vector<VirtualWindow*> top_;
     VirtualWindow* capture_ = nullptr;
     VirtualWindow* focus_ = nullptr;
+    VirtualWindow* key_grab_ = nullptr;
+    PointerListener* pointer_listener_ = nullptr;
     ui::Rect dirty_;
     ui::Rect painted_;
     NativeChildWindows* native_children_ = nullptr;

@@ -232,10 +232,14 @@ void CMyView::OnCommand(int id, int x, int y) {
     CPaintObject::OnCommand(id, x, y);
 }
 
+CMyView::AboutBoxHook* CMyView::aboutBox = nullptr;
+
 void CMyView::ShowAbout() {
     if (about_text_.empty())
         return;
     ++about_requests_;
+    if (aboutBox != nullptr)
+        aboutBox->ShowAboutBox(*this, about_text_);
 }
 
 vl::ui::Point CMyView::ToHostWindow(int x, int y) {

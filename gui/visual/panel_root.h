@@ -35,7 +35,14 @@ public:
     // until the release, which connects it to the plug label under the point.
     void StartWireDrag(CPlugWnd* label);
     bool DraggingWire() const { return wire_mode_; }
-    // The about box: none exists yet in the plug-in, so the request is only counted.
+    // Shows the about box with the project's about text (the editor's overlay); without one
+    // installed the request is only counted.
+    class AboutBoxHook {
+    public:
+        virtual ~AboutBoxHook() = default;
+        virtual void ShowAboutBox(CMyView& panel, const std::string& about_text) = 0;
+    };
+    static AboutBoxHook* aboutBox;
     virtual void ShowAbout();
     int AboutRequests() const { return about_requests_; }
 

@@ -2,6 +2,8 @@
 
 #include "gui/visual/headless_display.h"
 
+CWndOb::MenuPresenter* CWndOb::menuPresenter = nullptr;
+
 CWndOb::CWndOb() = default;
 
 CWndOb::~CWndOb() {
@@ -115,8 +117,19 @@ bool CWndOb::CreateChildWindow() {
     return true;
 }
 
-void CWndOb::DestroyWindow() {
+void CWndOb::ForgetMenu() {
+    const bool had_menu = menu_.has_value();
     menu_.reset();
+    if (had_menu && menuPresenter != nullptr)
+        menuPresenter->MenuClosed(*this);
+}
+
+void CWndOb::DismissMenu() {
+    ForgetMenu();
+}
+
+void CWndOb::DestroyWindow() {
+    ForgetMenu();
     if (window_ == nullptr)
         return;
     if (captureOwner != nullptr && window_->has_capture())
@@ -199,14 +212,17 @@ void CWndOb::OnWindowKey(vl::gui::KeyMessage message, int key, int repeat, int f
 }
 
 void CWndOb::OpenMenu(CMenu menu, Point point) {
+    ForgetMenu();
     menu_ = std::move(menu);
     menu_point_ = point;
+    if (menuPresenter != nullptr)
+        menuPresenter->ShowMenu(*this, *menu_, point);
 }
 
 bool CWndOb::ChooseMenuItem(int id) {
     if (!menu_ || !menu_->has_item(id))
         return false;
-    menu_.reset();
+    ForgetMenu();
     OnCommandRange(id);
     return true;
 }

@@ -18,6 +18,17 @@ class HeadlessDisplay;
 
 class CWndOb : public CVisualOb, public vl::gui::WindowClient {
 public:
+    // Shows the menus windows open (the editor's overlays); told when a window's menu is gone
+    // by a choice, a dismissal or the window's end. Without one, menus are only kept (Menu()).
+    class MenuPresenter {
+    public:
+        virtual ~MenuPresenter() = default;
+        // The point is in the owner's client coordinates.
+        virtual void ShowMenu(CWndOb& owner, const CMenu& menu, Point point) = 0;
+        virtual void MenuClosed(CWndOb& owner) = 0;
+    };
+    static MenuPresenter* menuPresenter;
+
     CWndOb();
     // Destroys the window; derived classes close themselves first.
     ~CWndOb() override;
@@ -58,7 +69,7 @@ public:
     // dismissed; a new one takes the place of the old.
     void OpenMenu(CMenu menu, Point point);
     const std::optional<CMenu>& Menu() const { return menu_; }
-    void DismissMenu() { menu_.reset(); }
+    void DismissMenu();
     // An item of the open menu: the menu closes and its command runs. False when no menu is
     // open or it has no such item.
     bool ChooseMenuItem(int id);
@@ -74,6 +85,7 @@ public:
     void OnWindowCaptureLost() override;
 
 private:
+    void ForgetMenu();
     // The rectangle in the client coordinates of the hosting window.
     Rect HostedRect();
 

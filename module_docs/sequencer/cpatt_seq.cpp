@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "document/document_view_factory.h"
+#include "document/panel_dialog_hooks.h"
+#include "document/view_kinds.h"
 #include "module_docs/sequencer/parameter_sequencer.h"
 #include "modules/control/panel/ug_step_sequencer.h"
 #include "platform/archive.h"
@@ -153,6 +156,18 @@ void CPattSeq::CopyPatternRange(int source, int first, int last) {
     last = std::min(last, kPatternCount - 1);
     for (int p = first; p <= last; ++p)
         SetStepCountOf(p, StepCount(source));
+}
+
+CVisualOb* CPattSeq::CreateVisual(int view) {
+    if (view == VIEW_PANEL)
+        if (DocumentViewFactory* factory = DocumentViewFactory::installed())
+            return factory->CreateSequencerPanel(*this, panel_kind_);
+    return CControl::CreateVisual(view);
+}
+
+void CPattSeq::ShowPatternCopyDialog() {
+    if (PanelDialogHooks* dialogs = PanelDialogHooks::installed())
+        dialogs->ShowPatternCopyDialog(*this);
 }
 
 void CPattSeq::ClearPattern(bool) {

@@ -21,12 +21,15 @@
 #include <string_view>
 #include <vector>
 
+#include "document/control_mapper.h"
 #include "module_docs/controls/control_base.h"
 #include "modules/control/panel/step_sequencer_document.h"
 
 class parameter_sequencer;
 
-class CPattSeq : public CControl, public step_sequencer_document {
+class CPattSeq : public CControl,
+                 public step_sequencer_document,
+                 public pattern_sequencer_target {
 public:
     static constexpr int kPatternCount = 32;
     static constexpr int kMaxSteps = 32;
@@ -49,6 +52,8 @@ public:
 
     // A new unit in song mode starts the song from bar 0; the unit gets the tempo.
     std::unique_ptr<ug_base> CreateUnit(VlAudioMaster* master) override;
+    // The panel view shows the sequencer's fixed panel (from the installed view factory).
+    CVisualOb* CreateVisual(int view) override;
     // The unit reads the pattern itself; there is no per-program value to send.
     void SendValueToUnit() override {}
     // The unit asked for it: the beat light and, in song mode, the bar it plays.
@@ -57,13 +62,16 @@ public:
 
     // ---- Sequencer operations ----------------------------------------------------------------
     virtual void OnPatternSelected(bool presence_changed);
-    virtual void CopyPatternRange(int source, int first, int last);
+    void CopyPatternRange(int source, int first, int last) override;
     virtual void SendPatternToUnit(int) {}
     void BuildMidiBar(int, MidiBar&) override {}
     virtual void SelectDrum(int) {}
     virtual void SpareHook() {}
     virtual void SetStepCount(int count);
-    virtual void ClearPattern(bool refresh);
+    void ClearPattern(bool refresh) override;
+    // The panel's pattern copy dialog (nothing without a panel).
+    void ShowPatternCopyDialog() override;
+    int CurrentPatternIndex() const override { return CurrentPattern(); }
 
     void SetTempo(float bpm);
     void SetPattern(int pattern);

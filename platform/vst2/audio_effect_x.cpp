@@ -156,6 +156,10 @@ bool AudioEffectX::ioChanged() {
     return callHost(HOST_IO_CHANGED) != 0;
 }
 
+bool AudioEffectX::updateDisplay() {
+    return callHost(HOST_UPDATE_DISPLAY) != 0;
+}
+
 bool AudioEffectX::sizeWindow(int32_t width, int32_t height) {
     return callHost(HOST_SIZE_WINDOW, width, height) != 0;
 }

@@ -63,6 +63,9 @@ public:
     // The host's time information for the block being processed, or null.
     VstTimeInfo* getTimeInfo(int32_t filter);
     bool ioChanged();
+    // Tells the host that the program, its name or the parameters changed from the plug-in's
+    // side, so that it reads them again.
+    bool updateDisplay();
     bool sizeWindow(int32_t width, int32_t height);
     // Ask the host and store: the answers become getSampleRate/getBlockSize when positive.
     double updateSampleRate();

@@ -70,6 +70,7 @@ enum HostOpcode : int32_t {
     HOST_GET_PRODUCT_STRING = 33,  // ptr = text buffer
     HOST_GET_VENDOR_VERSION = 34,
     HOST_CAN_DO = 37,  // ptr = text
+    HOST_UPDATE_DISPLAY = 42,
     HOST_GET_LANGUAGE = 38,
     HOST_BEGIN_EDIT = 43,  // index
     HOST_END_EDIT = 44,    // index

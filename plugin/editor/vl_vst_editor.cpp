@@ -8,6 +8,9 @@
 #include "document/view_kinds.h"
 #include "gui/containers/layout_view_factory.h"
 #include "gui/panel/panel_visuals.h"
+#include "document/panel_dialog_hooks.h"
+#include "gui/dialogs/editor_dialogs.h"
+#include "gui/program_row/patch_sel_decorator.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
@@ -73,6 +76,8 @@ bool vl_vst_editor::is_view_open() const {
 }
 
 CMyView* vl_vst_editor::panel() {
+    if (auto* decorator = dynamic_cast<CPatchSelDecorator*>(view_->Child()))
+        return dynamic_cast<CMyView*>(decorator->Panel());
     return dynamic_cast<CMyView*>(view_->Child());
 }
 
@@ -100,15 +105,25 @@ bool vl_vst_editor::open(void* parent) {
     static LayoutViewFactory layout_views;
     LayoutViewFactory::Install(&layout_views);
     PanelVisuals::Install();
-    // No window system yet: the panel lives in the headless surface whatever the host gave.
+    // The panel paints into this surface; in a host's window the presenter shows what changed.
     display_ = std::make_unique<vl::gui::HeadlessDisplay>(panel_width_, panel_height_);
+    // The program and pattern copy dialogs appear over this editor's panel.
+    dialogs_ = std::make_unique<vl::gui::EditorDialogs>(*display_);
+    PanelDialogHooks::install(dialogs_.get());
     auto* panel = new CMyView();
     panel->SetContainer(top);
     panel->SetAboutText(plugin_.App().GetDocument()->Settings().about_text);
     for (CDocOb* child : top->Children())
         if (CVisualOb* visual = child->CreateVisual(kPanelViewKind))
             panel->AdoptChild(visual, false);
-    view_->AdoptChild(panel, true);
+    if (top->HasPatchSelect()) {
+        // The programs are the host's: the row that selects them stands above the panel.
+        auto* decorator = new CPatchSelDecorator(*top);
+        decorator->AddItem(panel, CPatchSelDecorator::kPanel, 0);
+        view_->AdoptChild(decorator, true);
+    } else {
+        view_->AdoptChild(panel, true);
+    }
     view_->SetDisplay(display_.get());
     view_->Open();
     display_->idle();
@@ -141,6 +156,9 @@ void vl_vst_editor::close() {
         plugin_.App().GetDocument()->SetObjectViewHost(nullptr);
     // Hosted editors close first, inside windows that are still there.
     hosted_editors_.clear();
+    if (PanelDialogHooks::installed() == dialogs_.get())
+        PanelDialogHooks::install(nullptr);
+    dialogs_.reset();
     view_->Close();
     view_->SetDisplay(nullptr);
     // The window goes after the panel: nothing of the tree is left to reach it.
@@ -164,6 +182,7 @@ void vl_vst_editor::idle() {
     // The idle step may have closed the editor through a notification.
     if (display_ == nullptr)
         return;
+    dialogs_->Idle();
     display_->idle();
     if (presenter_ != nullptr)
         presenter_->Present();

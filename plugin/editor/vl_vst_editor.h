@@ -21,8 +21,9 @@ class CMyView;
 class VlVst;
 
 namespace vl::gui {
+class EditorDialogs;
 class HeadlessDisplay;
-}
+}  // namespace vl::gui
 
 class vl_vst_editor : public vl::AEffEditor, public ObjectViewHost {
 public:
@@ -56,6 +57,8 @@ public:
     // Off: the window is always sent its pixels over the connection (for servers where shared
     // memory is there but should not be used).
     void set_shared_memory_allowed(bool allowed) { shared_memory_allowed_ = allowed; }
+    // The dialogs shown over the panel, while open.
+    vl::gui::EditorDialogs* dialogs() { return dialogs_.get(); }
 
 private:
     // The container's skin and "default" from the skins' folders when the project brought
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<X11PanelPresenter> presenter_;
     std::vector<std::unique_ptr<VstEditorFrame>> hosted_editors_;
     bool shared_memory_allowed_ = true;
+    std::unique_ptr<vl::gui::EditorDialogs> dialogs_;
     int panel_width_ = 0;
     int panel_height_ = 0;
 };

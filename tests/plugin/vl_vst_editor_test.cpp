@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -16,10 +17,16 @@
 #include "document/notifiable.h"
 #include "document/notification_codes.h"
 #include "document/panel_box2.h"
+#include "document/panel_dialog_hooks.h"
 #include "document/skin_info.h"
+#include "gui/dialogs/dlg_patch_mgr.h"
+#include "gui/dialogs/editor_dialogs.h"
+#include "gui/program_row/patch_sel_decorator.h"
+#include "gui/program_row/program_row_button.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
+#include "gui/widgets/my_edit.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"
 #include "platform/ui/png_file.h"
@@ -38,7 +45,11 @@ namespace {
 using namespace plugin_test;
 namespace fs = std::filesystem;
 
-intptr_t quiet_host(vl::AEffect*, int32_t, int32_t, intptr_t, void*, float) {
+// What the plug-in asked of the host, in order.
+std::vector<int32_t> host_opcodes;
+
+intptr_t quiet_host(vl::AEffect*, int32_t opcode, int32_t, intptr_t, void*, float) {
+    host_opcodes.push_back(opcode);
     return 0;
 }
 
@@ -94,11 +105,13 @@ protected:
         fs::current_path(previous_folder_);
         vl::MessageSink::instance().set_echo(true);
     }
+    // Without a "Patch Select" the panel fills the editor; with one the program row stands
+    // above it.
     void start(int32_t panel_width, int32_t panel_height, bool controls = false,
-               const StoredSkinList* skins = nullptr) {
+               const StoredSkinList* skins = nullptr, bool patch_select = true) {
         auto services = make_test_services();
-        const std::unique_ptr<CContainer> root =
-            make_project_root({.controls = controls}, services->Registry());
+        const std::unique_ptr<CContainer> root = make_project_root(
+            {.patch_select = patch_select, .controls = controls}, services->Registry());
         ProjectSettings settings = make_settings();
         settings.panel_width = panel_width;
         settings.panel_height = panel_height;
@@ -158,7 +171,7 @@ TEST_F(PluginEditor, TheRectangleIsThePanelSizeCutTo16Bits) {
 }
 
 TEST_F(PluginEditor, ThePanelShowsTheSkinBackgroundTiledOverItsArea) {
-    start(40, 20);
+    start(40, 20, false, nullptr, false);
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     dispatch(vl::PLUG_EDIT_IDLE);
     const std::string png = scratch.Path("panel.png");
@@ -189,7 +202,7 @@ TEST_F(PluginEditor, TheProjectsArchivedSkinDrawsThePanelAheadOfTheDisk) {
     background->SetPicture("background", 8, 8, std::vector<uint32_t>(64, kGreenWord), false);
     skin->AddPicture(std::move(background));
     skins.Add(std::move(skin));
-    start(24, 12, false, &skins);
+    start(24, 12, false, &skins, false);
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     dispatch(vl::PLUG_EDIT_IDLE);
     const std::string png = scratch.Path("archived.png");
@@ -252,7 +265,7 @@ TEST_F(PluginEditor, APanelGroupOfTheProjectDrawsItsFrameFromTheSkinsLines) {
 }
 
 TEST_F(PluginEditor, InputThroughTheDriverReachesThePanel) {
-    start(64, 48);
+    start(64, 48, false, nullptr, false);
     EXPECT_EQ(drive(vl::EDITOR_DRIVER_PRESS, 5, 5), 0);  // nothing while closed
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     ASSERT_FALSE(top()->IsSelected());
@@ -267,8 +280,86 @@ TEST_F(PluginEditor, InputThroughTheDriverReachesThePanel) {
     EXPECT_EQ(CVisualOb::focusObject, editor().panel());
 }
 
+// The program row of a project with a "Patch Select": the next-program arrow and a choice from
+// the program list change the host's program, and the host is told to read it again.
+TEST_F(PluginEditor, TheProgramRowChangesTheHostsProgram) {
+    start(300, 120);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    auto* decorator = dynamic_cast<CPatchSelDecorator*>(editor().view().Child());
+    ASSERT_NE(decorator, nullptr);
+    ASSERT_NE(editor().panel(), nullptr);
+    const vl::ui::Rect next = decorator->RowWidgets()[1]->GetRect();
+    EXPECT_EQ(dynamic_cast<ProgramRowButton*>(decorator->RowWidgets()[1])->Caption(), ">");
+    EXPECT_EQ(editor().panel()->GetRect().top, decorator->FlowRow(300).bottom);
+    host_opcodes.clear();
+    drive(vl::EDITOR_DRIVER_PRESS, (next.left + next.right) / 2, (next.top + next.bottom) / 2);
+    drive(vl::EDITOR_DRIVER_RELEASE, (next.left + next.right) / 2, (next.top + next.bottom) / 2);
+    EXPECT_EQ(top()->CurrentProgram(), 1);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(std::count(host_opcodes.begin(), host_opcodes.end(), vl::HOST_UPDATE_DISPLAY), 1);
+    EXPECT_EQ(dispatch(vl::PLUG_GET_PROGRAM), 1);
+    // The program list's choice goes the same way.
+    const vl::ui::Rect list = decorator->RowWidgets()[3]->GetRect();
+    drive(vl::EDITOR_DRIVER_PRESS, list.left + 3, list.top + 3);
+    drive(vl::EDITOR_DRIVER_RELEASE, list.left + 3, list.top + 3);
+    ASSERT_TRUE(editor().view().Menu().has_value());
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_CHOOSE, 0, 0, 0, 34927 + 5), 1);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(dispatch(vl::PLUG_GET_PROGRAM), 5);
+    EXPECT_EQ(top()->CurrentProgram(), 5);
+    EXPECT_EQ(std::count(host_opcodes.begin(), host_opcodes.end(), vl::HOST_UPDATE_DISPLAY), 2);
+    // The host's own choice is not reported back to it.
+    dispatch(vl::PLUG_SET_PROGRAM, 0, 2);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(std::count(host_opcodes.begin(), host_opcodes.end(), vl::HOST_UPDATE_DISPLAY), 2);
+    EXPECT_EQ(top()->CurrentProgram(), 2);
+}
+
+// " COPY" opens the program copy dialog over the panel and the driver call returns at once;
+// the range typed into it is filled with copies of the current program, which the host then
+// lists by their new names.
+TEST_F(PluginEditor, TheProgramRowsCopyOpensTheProgramCopyDialogOverThePanel) {
+    start(400, 260);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    dispatch(vl::PLUG_SET_PROGRAM, 0, 2);
+    top()->SetProgramNameAt(2, "Lead");
+    auto* decorator = dynamic_cast<CPatchSelDecorator*>(editor().view().Child());
+    ASSERT_NE(decorator, nullptr);
+    const vl::ui::Rect copy = decorator->RowWidgets().back()->GetRect();
+    drive(vl::EDITOR_DRIVER_PRESS, copy.left + 4, copy.top + 4);
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_RELEASE, copy.left + 4, copy.top + 4), 1);
+    auto* dialog = dynamic_cast<vl::gui::dlg_patch_mgr*>(editor().dialogs()->Shown());
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->Caption(), "Patch Copy");
+    // The last field (the range's end, program 5 counted from 1): typed into through the driver.
+    const vl::ui::Rect last = dialog->ControlRect(vl::gui::dlg_patch_mgr::kIdLast);
+    drive(vl::EDITOR_DRIVER_PRESS, last.left + 3, last.top + 3);
+    drive(vl::EDITOR_DRIVER_RELEASE, last.left + 3, last.top + 3);
+    drive(vl::EDITOR_DRIVER_KEY_DOWN, 0, 0, 0, 35);  // End
+    drive(vl::EDITOR_DRIVER_CHAR, 0, 0, 0, 8);       // backspace
+    drive(vl::EDITOR_DRIVER_CHAR, 0, 0, 0, '5');
+    EXPECT_EQ(dialog->Edit(vl::gui::dlg_patch_mgr::kIdLast)->WindowText(), "5");
+    const std::string sixth = top()->ProgramName(5);
+    drive(vl::EDITOR_DRIVER_KEY_DOWN, 0, 0, 0, 13);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(editor().dialogs()->Shown(), nullptr);
+    std::vector<std::string> names;
+    for (int program = 2; program <= 5; ++program) {
+        char text[64] = {};
+        dispatch(vl::PLUG_GET_PROGRAM_NAME_INDEXED, program, 0, text);
+        names.push_back(text);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Lead", "(Copy 1) Lead", "(Copy 2) Lead", sixth}));
+    // Closing the editor takes its dialogs away with it.
+    drive(vl::EDITOR_DRIVER_PRESS, copy.left + 4, copy.top + 4);
+    drive(vl::EDITOR_DRIVER_RELEASE, copy.left + 4, copy.top + 4);
+    EXPECT_NE(editor().dialogs()->Shown(), nullptr);
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_EQ(PanelDialogHooks::installed(), nullptr);
+}
+
 TEST_F(PluginEditor, TheContextMenuOffersAboutAndRunsItOnThePanel) {
-    start(64, 48);
+    start(64, 48, false, nullptr, false);
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     EXPECT_EQ(drive(vl::EDITOR_DRIVER_CHOOSE, 0, 0, 0, 34923), 0);  // no menu open
     EXPECT_EQ(drive(vl::EDITOR_DRIVER_CONTEXT, 20, 20), 1);

@@ -1,0 +1,156 @@
+#include "gui/sequencer/ctl_step_seq.h"
+
+#include <memory>
+
+#include "document/control_mapper.h"
+#include "document/doc_ob.h"
+#include "document/generic_parameter.h"
+#include "gui/program_row/labelled_widget.h"
+#include "gui/program_row/parameter_widget.h"
+#include "gui/widgets/my_button.h"
+
+ctl_step_seq::ctl_step_seq(CDocOb& sequencer, int panel_kind)
+    : sequencer_(sequencer),
+      patterns_(dynamic_cast<pattern_sequencer_target*>(&sequencer)),
+      drum_layout_(panel_kind != 0) {}
+
+void ctl_step_seq::AddParameter(SequencerGrid& grid, const char* name, int row, int column,
+                                int tab) {
+    // A sequencer without the parameter shows nothing there.
+    generic_parameter* parameter = vl::gui::parameter_named(sequencer_, name);
+    if (parameter == nullptr)
+        return;
+    CVisualOb* widget = vl::gui::parameter_widget(*parameter);
+    widget->SetFlags(VF_OWNED, true);
+    widget->SetTabIndex(tab);
+    grid.AddItem(widget, row, column);
+}
+
+void ctl_step_seq::AddLabel(SequencerGrid& grid, const char* text, int row, int column) {
+    auto* label = new LabelledWidget(text, nullptr);
+    label->SetFlags(VF_OWNED, true);
+    grid.AddItem(label, row, column);
+}
+
+void ctl_step_seq::BuildSettings() {
+    SequencerGrid& a = *settings_;
+    AddParameter(a, "Beat", 0, 0, -1);
+    AddLabel(a, "BPM", 1, 0);
+    AddParameter(a, "BPM", 1, 1, 1);
+    AddLabel(a, "Bar", 1, 2);
+    AddParameter(a, "Bar", 1, 3, 2);
+    AddParameter(a, "Mode", 1, 4, 3);
+    AddLabel(a, "Pattern", 2, 0);
+    AddParameter(a, "Pattern", 2, 1, 4);
+    AddLabel(a, "Steps", 2, 2);
+    AddParameter(a, "StepCount", 2, 3, 5);
+    auto* buttons = new SequencerGrid();
+    buttons->SetFlags(VF_OWNED, true);
+    buttons->SetTabIndex(6);
+    // The layout replaces the rectangle the buttons are made with.
+    const Rect made{184, 0, 223, 20};
+    auto* clear = new CMyButton("Clear", made,
+                                new control_mapper_bmc_menu(control_mapper_bmc_menu::kClearPattern,
+                                                            &sequencer_, nullptr, patterns_));
+    clear->SetFlags(VF_OWNED, true);
+    clear->SetTabIndex(1);
+    buttons->AddItem(clear, 0, 0);
+    auto* copy = new CMyButton("Copy", made,
+                               new control_mapper_bmc_menu(control_mapper_bmc_menu::kCopyPattern,
+                                                           &sequencer_, nullptr, patterns_));
+    copy->SetFlags(VF_OWNED, true);
+    copy->SetTabIndex(2);
+    buttons->AddItem(copy, 0, 1);
+    a.AddItem(buttons, 2, 4);
+}
+
+void ctl_step_seq::BuildStepRow() {
+    SequencerGrid& b = *steps_;
+    AddLabel(b, "Note", 0, 2);
+    AddLabel(b, "Vel", 0, 3);
+    AddLabel(b, "Mod", 0, 4);
+    AddLabel(b, "Slide", 0, 5);
+    AddLabel(b, "Step", 1, 0);
+    AddParameter(b, "StepNum", 1, 1, 1);
+    AddParameter(b, "Note", 1, 2, 2);
+    AddParameter(b, "Velocity", 1, 3, 3);
+    AddParameter(b, "Modulation", 1, 4, 4);
+    AddParameter(b, "Slide", 1, 5, -1);
+}
+
+void ctl_step_seq::BuildDrumRows() {
+    std::unique_ptr<GenericIterator<generic_parameter>> it = sequencer_.CreateParameterIterator();
+    if (!it)
+        return;
+    int row = 0;
+    int step = 0;
+    for (it->first(); !it->is_done(); it->next()) {
+        generic_parameter* parameter = it->current();
+        const std::string name = parameter->get_name();
+        if (name == "BB") {
+            // The first nine on the top line, the other eight under the last eight of them.
+            const bool top = row <= kDrumCount / 2;
+            CVisualOb* widget = vl::gui::parameter_widget(*parameter);
+            widget->SetFlags(VF_OWNED, true);
+            widget->SetTabIndex(row);
+            steps_->AddItem(widget, top ? 0 : 1, top ? row : row - kDrumCount / 2);
+            ++row;
+        } else if (name == "DB") {
+            CVisualOb* widget = vl::gui::parameter_widget(*parameter);
+            widget->SetFlags(VF_OWNED, true);
+            widget->SetTabIndex(step + 1);
+            drum_steps_->AddItem(widget, 0, step);
+            ++step;
+        }
+    }
+}
+
+void ctl_step_seq::Build() {
+    SetFlags(VF_OWNED | VF_DRAGGABLE | VF_SELECTABLE, true);
+    // Where no widget is hit, the panel is hit as a whole.
+    SetFlags(VF_HIT_CHILDREN, false);
+    settings_ = new SequencerGrid();
+    settings_->SetFlags(VF_OWNED, true);
+    settings_->SetTabIndex(1);
+    AddItem(settings_, 0, 0);
+    steps_ = new SequencerGrid();
+    steps_->SetFlags(VF_OWNED, true);
+    steps_->SetTabIndex(2);
+    AddItem(steps_, 1, 0);
+    BuildSettings();
+    if (drum_layout_) {
+        drum_steps_ = new SequencerGrid();
+        drum_steps_->SetFlags(VF_OWNED, true);
+        drum_steps_->SetTabIndex(3);
+        // Neighbouring steps overlap by two pixels.
+        drum_steps_->SetSpacing(-2, 0);
+        AddItem(drum_steps_, 2, 0);
+        BuildDrumRows();
+    } else {
+        BuildStepRow();
+    }
+    built_ = true;
+}
+
+void ctl_step_seq::Open() {
+    if (!built_)
+        Build();
+    const DocRect stored = sequencer_.GetRect(ViewKind());
+    const Size size = GetPreferredSize();
+    // From a rectangle of another size, so that the real one always lays the grid out.
+    CPaintObject::SetRect({0, 0, 1, 1});
+    SetRect({stored.left, stored.top, stored.left + size.width, stored.top + size.height});
+    SequencerGrid::Open();
+}
+
+void ctl_step_seq::SetRect(const Rect& rect) {
+    // Before it is built the panel has nothing to lay out, and the sequencer's stored place
+    // is still the one to open at.
+    if (!built_) {
+        CPaintObject::SetRect(rect);
+        return;
+    }
+    SequencerGrid::SetRect(rect);
+    const Rect placed = GetRect();
+    sequencer_.SetRect(ViewKind(), {placed.left, placed.top, placed.right, placed.bottom});
+}
