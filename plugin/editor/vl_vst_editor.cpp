@@ -5,11 +5,11 @@
 #include <cstring>
 
 #include "document/container.h"
+#include "document/panel_dialog_hooks.h"
 #include "document/view_kinds.h"
 #include "gui/containers/layout_view_factory.h"
-#include "gui/panel/panel_visuals.h"
-#include "document/panel_dialog_hooks.h"
 #include "gui/dialogs/editor_dialogs.h"
+#include "gui/panel/panel_visuals.h"
 #include "gui/program_row/patch_sel_decorator.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
@@ -42,6 +42,15 @@ CContainer* top_container(VlVst& plugin) {
     return top != nullptr ? dynamic_cast<CContainer*>(&top->DocumentObject()) : nullptr;
 }
 
+// The height of the program row a top container with a "Patch Select" shows above its panel,
+// flowed at the panel's width; 0 without one.
+int32_t program_row_height(CContainer* top, int32_t panel_width) {
+    if (top == nullptr || !top->HasPatchSelect())
+        return 0;
+    CPatchSelDecorator row(*top);
+    return row.FlowRow(std::max(panel_width, 0)).bottom;
+}
+
 }  // namespace
 
 vl_vst_editor::vl_vst_editor(VlVst& plugin)
@@ -52,9 +61,13 @@ vl_vst_editor::vl_vst_editor(VlVst& plugin)
     if (const ProjectLoadServices* services = plugin_.Services())
         skins.LoadSkins(services->StoredSkins());
     const ProjectSettings& settings = plugin_.App().GetDocument()->Settings();
-    view_->SetDocument(top_container(plugin_));
-    view_->SetRect({0, 0, settings.panel_width, settings.panel_height});
-    rect_ = {0, 0, low_16_bits(settings.panel_height), low_16_bits(settings.panel_width)};
+    CContainer* top = top_container(plugin_);
+    view_->SetDocument(top);
+    // The program row stands above the panel: the editor grows by its lines so the panel keeps
+    // the size it was designed at.
+    const int32_t height = settings.panel_height + program_row_height(top, settings.panel_width);
+    view_->SetRect({0, 0, settings.panel_width, height});
+    rect_ = {0, 0, low_16_bits(height), low_16_bits(settings.panel_width)};
     // What the surface shows: the host's 16-bit sides, never below 0 or past the cap.
     panel_width_ = std::clamp(int(static_cast<uint16_t>(rect_.right)), 0, kLargestSide);
     panel_height_ = std::clamp(int(static_cast<uint16_t>(rect_.bottom)), 0, kLargestSide);

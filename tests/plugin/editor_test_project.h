@@ -1,6 +1,7 @@
-// A project for the editor's window tests: an empty panel of a given size whose archived
-// "default" skin has a 16 x 16 background in which every pixel differs from its neighbours in
-// each colour, so that a swapped channel or a shifted row shows in a comparison.
+// A project for the editor's window tests: an empty panel of a given size, with no program row
+// above it, whose archived "default" skin has a 16 x 16 background in which every pixel differs
+// from its neighbours in each colour, so that a swapped channel or a shifted row shows in a
+// comparison.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +30,8 @@ inline vl::ui::ColourRef gradient_background_at(int x, int y) {
 // The project file's bytes.
 inline std::vector<uint8_t> gradient_panel_project(int width, int height) {
     auto services = make_test_services();
-    const std::unique_ptr<CContainer> root = make_project_root({}, services->Registry());
+    const std::unique_ptr<CContainer> root =
+        make_project_root({.patch_select = false}, services->Registry());
     ProjectSettings settings = make_settings();
     settings.panel_width = width;
     settings.panel_height = height;

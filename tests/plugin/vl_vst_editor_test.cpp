@@ -156,7 +156,7 @@ TEST_F(PluginEditor, TheRectangleIsThePanelSizeCutTo16Bits) {
         int16_t right, bottom;
     };
     for (const Case c : {Case{64, 48, 64, 48}, Case{0, 0, 0, 0}, Case{70000, 20, 4464, 20}}) {
-        start(c.width, c.height);
+        start(c.width, c.height, false, nullptr, false);
         EXPECT_NE(effect->flags & 1, 0);
         vl::ERect* rect = nullptr;
         ASSERT_EQ(dispatch(vl::PLUG_EDIT_GET_RECT, 0, 0, &rect), 1);
@@ -242,7 +242,7 @@ TEST_F(PluginEditor, APanelGroupOfTheProjectDrawsItsFrameFromTheSkinsLines) {
     lines->segment_count = 5;
     skin->AddPicture(std::move(lines));
     skins.Add(std::move(skin));
-    start(200, 120, false, &skins);
+    start(200, 120, false, &skins, false);
     auto group = std::make_unique<CPanelBox2>();
     group->SetTitle("");
     group->SetRect(128, DocRect{10, 10, 150, 100});
@@ -313,6 +313,30 @@ TEST_F(PluginEditor, TheProgramRowChangesTheHostsProgram) {
     dispatch(vl::PLUG_EDIT_IDLE);
     EXPECT_EQ(std::count(host_opcodes.begin(), host_opcodes.end(), vl::HOST_UPDATE_DISPLAY), 2);
     EXPECT_EQ(top()->CurrentProgram(), 2);
+}
+
+// The program row stands above the panel and the editor grows by its lines, so the panel keeps
+// the size it was designed at and nothing of it is cut: one line at 300 pixels, more when the
+// row wraps at a narrow panel.
+TEST_F(PluginEditor, TheProgramRowAddsItsLinesToTheEditorsRectangle) {
+    for (const int32_t width : {300, 60}) {
+        start(width, 120);
+        vl::ERect* rect = nullptr;
+        ASSERT_EQ(dispatch(vl::PLUG_EDIT_GET_RECT, 0, 0, &rect), 1);
+        ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+        auto* decorator = dynamic_cast<CPatchSelDecorator*>(editor().view().Child());
+        ASSERT_NE(decorator, nullptr);
+        const int row = decorator->FlowRow(width).bottom;
+        EXPECT_GE(row, width == 300 ? 1 : CPatchSelDecorator::kLineHeight + 1) << width;
+        EXPECT_LE(row, width == 300 ? CPatchSelDecorator::kLineHeight : 1000) << width;
+        EXPECT_EQ(rect->right, width);
+        EXPECT_EQ(rect->bottom, 120 + row) << width;
+        ASSERT_NE(editor().panel(), nullptr);
+        EXPECT_EQ(editor().panel()->GetRect().top, row);
+        EXPECT_EQ(editor().panel()->GetRect().height(), 120) << width;
+        dispatch(vl::PLUG_CLOSE);
+        effect = nullptr;
+    }
 }
 
 // " COPY" opens the program copy dialog over the panel and the driver call returns at once;
