@@ -5,10 +5,13 @@
 #include <cstring>
 
 #include "document/container.h"
+#include "gui/menus/editor_overlays.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
+#include "platform/message_sink.h"
+#include "platform/steady_clock.h"
 #include "platform/ui/png_file.h"
 #include "plugin/editor/editor_driver.h"
 #include "plugin/project_load_services.h"
@@ -87,6 +90,17 @@ bool vl_vst_editor::open(void* parent) {
     EnsureSkins();
     // No window system yet: the panel lives in the headless surface whatever the host gave.
     display_ = std::make_unique<vl::gui::HeadlessDisplay>(panel_width_, panel_height_);
+    clock_offset_ms_ = 0;
+    display_->set_clock([this] { return vl::steady_milliseconds() + clock_offset_ms_; });
+    // Without a window system the screen is taken as a common one with the editor in its
+    // corner: popups larger than the panel get windows of their own within it.
+    overlays_ = std::make_unique<vl::gui::EditorOverlays>(
+        *display_, vl::ui::Rect{0, 0, std::max(panel_width_, kHeadlessScreenWidth),
+                                std::max(panel_height_, kHeadlessScreenHeight)});
+    // Messages for the user are shown in the editor while it is open; the sink may call from
+    // any thread but the audio thread, and the notices queue them for the idle step.
+    vl::MessageSink::instance().set_listener(
+        [notices = &overlays_->notices()](const std::string& text) { notices->Post(text); });
     auto* panel = new CMyView();
     panel->SetContainer(top);
     panel->SetAboutText(plugin_.App().GetDocument()->Settings().about_text);
@@ -104,6 +118,8 @@ bool vl_vst_editor::open(void* parent) {
 void vl_vst_editor::close() {
     if (display_ == nullptr)
         return;
+    vl::MessageSink::instance().set_listener(nullptr);
+    overlays_.reset();
     view_->Close();
     view_->SetDisplay(nullptr);
     display_.reset();
@@ -116,6 +132,8 @@ void vl_vst_editor::idle() {
         return;
     plugin_.IdleStep();
     // The idle step may have closed the editor through a notification.
+    if (overlays_ != nullptr)
+        overlays_->Idle();
     if (display_ != nullptr)
         display_->idle();
 }
@@ -130,6 +148,10 @@ intptr_t vl_vst_editor::Drive(intptr_t command, void* ptr) {
     if (command == vl::EDITOR_DRIVER_WRITE_PNG) {
         display_->idle();
         return vl::ui::write_png(display_->surface(), static_cast<const char*>(ptr)) ? 1 : 0;
+    }
+    if (command == vl::EDITOR_DRIVER_OVERLAYS) {
+        DescribeOverlays(*static_cast<vl::EditorDriverOverlays*>(ptr));
+        return 1;
     }
     vl::EditorDriverInput input;
     std::memcpy(&input, ptr, sizeof input);
@@ -160,9 +182,36 @@ intptr_t vl_vst_editor::Drive(intptr_t command, void* ptr) {
             return 1;
         case vl::EDITOR_DRIVER_CHOOSE:
             return view_->ChooseMenuItem(input.code) ? 1 : 0;
+        case vl::EDITOR_DRIVER_ADVANCE_CLOCK:
+            if (input.code < 0)
+                return 0;
+            clock_offset_ms_ += input.code;
+            return 1;
         default:
             return 0;
     }
+}
+
+void vl_vst_editor::DescribeOverlays(vl::EditorDriverOverlays& out) {
+    out = {};
+    vl::gui::EditorOverlays& shown = *overlays_;
+    const vl::gui::MenuSession* menu = shown.menus().Session();
+    out.menu_levels = menu != nullptr ? menu->LevelCount() : 0;
+    out.about_open = shown.about().IsOpen() ? 1 : 0;
+    out.notice_open = shown.notices().IsShowing() ? 1 : 0;
+    out.tooltip_shown = shown.tooltips().IsShown() ? 1 : 0;
+    out.chooser_open = shown.files().IsOpen() ? 1 : 0;
+    std::string text;
+    if (const vl::gui::DialogBoxPopup* box = shown.about().Box())
+        text = box->Text();
+    else if (const vl::gui::DialogBoxPopup* notice = shown.notices().Box())
+        text = notice->Text();
+    else
+        for (const std::string& line : shown.tooltips().ShownLines())
+            text += (text.empty() ? "" : "\n") + line;
+    const size_t length = std::min(text.size(), sizeof out.text - 1);
+    std::memcpy(out.text, text.data(), length);
+    out.text[length] = '\0';
 }
 
 vl::AEffEditor* make_vl_vst_editor(VlVst& plugin) {

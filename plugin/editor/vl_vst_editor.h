@@ -14,7 +14,12 @@ class CVelostrumViewVST;
 class CMyView;
 class VlVst;
 
+namespace vl {
+struct EditorDriverOverlays;
+}
+
 namespace vl::gui {
+class EditorOverlays;
 class HeadlessDisplay;
 }
 
@@ -22,6 +27,9 @@ class vl_vst_editor : public vl::AEffEditor {
 public:
     // Larger panels are shown cut to this many pixels a side.
     static constexpr int kLargestSide = 8192;
+    // The screen popups may use when no window system says what it is.
+    static constexpr int kHeadlessScreenWidth = 1920;
+    static constexpr int kHeadlessScreenHeight = 1080;
 
     explicit vl_vst_editor(VlVst& plugin);
     ~vl_vst_editor() override;
@@ -37,16 +45,22 @@ public:
     // While open.
     vl::gui::HeadlessDisplay* display() { return display_.get(); }
     CMyView* panel();
+    // Menus, tooltips, notices, the about box and the file chooser, while open.
+    vl::gui::EditorOverlays* overlays() { return overlays_.get(); }
 
 private:
     // The container's skin and "default" from the skins' folders when the project brought
     // neither.
     void EnsureSkins();
     intptr_t Drive(intptr_t command, void* ptr);
+    void DescribeOverlays(vl::EditorDriverOverlays& out);
 
     VlVst& plugin_;
     std::unique_ptr<CVelostrumViewVST> view_;
     std::unique_ptr<vl::gui::HeadlessDisplay> display_;
+    std::unique_ptr<vl::gui::EditorOverlays> overlays_;
+    // What the driver moved the timers' clock on by.
+    int64_t clock_offset_ms_ = 0;
     int panel_width_ = 0;
     int panel_height_ = 0;
 };
