@@ -5,11 +5,13 @@
 #include <cstring>
 
 #include "document/container.h"
+#include "document/control_look_factory.h"
 #include "gui/menus/editor_overlays.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
+#include "gui/widgets/control_looks.h"
 #include "platform/message_sink.h"
 #include "platform/steady_clock.h"
 #include "platform/ui/png_file.h"
@@ -101,6 +103,9 @@ bool vl_vst_editor::open(void* parent) {
     // any thread but the audio thread, and the notices queue them for the idle step.
     vl::MessageSink::instance().set_listener(
         [notices = &overlays_->notices()](const std::string& text) { notices->Post(text); });
+    // The list and text controls make their widgets through the GUI's looks.
+    if (ControlLookFactory::installed() == nullptr)
+        ControlLookFactory::install(&vl::gui::ControlLooks::instance());
     auto* panel = new CMyView();
     panel->SetContainer(top);
     panel->SetAboutText(plugin_.App().GetDocument()->Settings().about_text);
