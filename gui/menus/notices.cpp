@@ -18,16 +18,29 @@ constexpr int kMostLines = 20;
 
 }  // namespace
 
-void Notices::Post(const std::string& text) {
+void Notices::Inbox::Post(const std::string& text) {
     std::lock_guard<std::mutex> lock(mutex_);
     waiting_.push_back(text);
     while (waiting_.size() > kLongestQueue)
         waiting_.pop_front();
 }
 
-size_t Notices::Waiting() const {
+bool Notices::Inbox::Take(std::string& text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (waiting_.empty())
+        return false;
+    text = std::move(waiting_.front());
+    waiting_.pop_front();
+    return true;
+}
+
+size_t Notices::Inbox::Size() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return waiting_.size();
+}
+
+size_t Notices::Waiting() const {
+    return inbox_->Size();
 }
 
 DialogBoxPopup::Template Notices::Layout(const std::string& text) {
@@ -56,13 +69,8 @@ void Notices::Idle() {
     if (box_ != nullptr)
         return;
     std::string text;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (waiting_.empty())
-            return;
-        text = std::move(waiting_.front());
-        waiting_.pop_front();
-    }
+    if (!inbox_->Take(text))
+        return;
     box_ =
         std::make_unique<DialogBoxPopup>(presenter_, Layout(text), text, [this] { box_.reset(); });
 }

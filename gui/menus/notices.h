@@ -17,9 +17,24 @@ public:
     // Messages waiting at most; older ones are dropped (the message sink keeps them all).
     static constexpr size_t kLongestQueue = 50;
 
-    explicit Notices(PopupPresenter& presenter) : presenter_(presenter) {}
+    // Where posted messages wait. A poster on another thread may hold it past the notices'
+    // end: what it posts then is dropped with the inbox.
+    class Inbox {
+    public:
+        void Post(const std::string& text);
+        bool Take(std::string& text);
+        size_t Size() const;
 
-    void Post(const std::string& text);
+    private:
+        mutable std::mutex mutex_;
+        std::deque<std::string> waiting_;
+    };
+
+    explicit Notices(PopupPresenter& presenter)
+        : presenter_(presenter), inbox_(std::make_shared<Inbox>()) {}
+
+    void Post(const std::string& text) { inbox_->Post(text); }
+    const std::shared_ptr<Inbox>& inbox() const { return inbox_; }
     void Idle();
     bool IsShowing() const { return box_ != nullptr; }
     const DialogBoxPopup* Box() const { return box_.get(); }
@@ -29,8 +44,7 @@ public:
 
 private:
     PopupPresenter& presenter_;
-    mutable std::mutex mutex_;
-    std::deque<std::string> waiting_;
+    std::shared_ptr<Inbox> inbox_;
     std::unique_ptr<DialogBoxPopup> box_;
 };
 

@@ -102,7 +102,7 @@ bool vl_vst_editor::open(void* parent) {
     // Messages for the user are shown in the editor while it is open; the sink may call from
     // any thread but the audio thread, and the notices queue them for the idle step.
     vl::MessageSink::instance().set_listener(
-        [notices = &overlays_->notices()](const std::string& text) { notices->Post(text); });
+        [inbox = overlays_->notices().inbox()](const std::string& text) { inbox->Post(text); });
     // The list and text controls make their widgets through the GUI's looks.
     if (ControlLookFactory::installed() == nullptr)
         ControlLookFactory::install(&vl::gui::ControlLooks::instance());
