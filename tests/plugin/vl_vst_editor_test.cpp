@@ -256,6 +256,21 @@ TEST_F(PluginEditor, TheContextMenuOffersAboutAndRunsItOnThePanel) {
     EXPECT_EQ(CVisualOb::contextObject, nullptr);
 }
 
+TEST_F(PluginEditor, TheDriverMovesTheClockTheDoublePressIsTimedBy) {
+    start(64, 48);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    drive(vl::EDITOR_DRIVER_PRESS, 5, 5);
+    drive(vl::EDITOR_DRIVER_RELEASE, 5, 5);
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_ADVANCE_CLOCK, 0, 0, 0, 300), 1);
+    drive(vl::EDITOR_DRIVER_PRESS, 5, 5);
+    drive(vl::EDITOR_DRIVER_RELEASE, 5, 5);
+    EXPECT_EQ(editor().panel()->AboutRequests(), 0);
+    drive(vl::EDITOR_DRIVER_PRESS, 5, 5);
+    EXPECT_EQ(editor().panel()->AboutRequests(), 1);
+    // The clock never goes back.
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_ADVANCE_CLOCK, 0, 0, 0, -5), 0);
+}
+
 TEST_F(PluginEditor, AMessageForTheUserIsShownInTheOpenEditorAtTheNextIdleCall) {
     start(400, 300);
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
