@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "document/module_registry.h"
+#include "document/module_type_lookup.h"
+#include "gui/menus/file_type_paths.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/wnd_ob.h"
 
@@ -39,7 +42,26 @@ public:
             done(false, request.path);
             return;
         }
-        overlays->files().ChooseFile(requester, request, std::move(done));
+        // The type's folders as the file dialog keeps them, when the process has a registry.
+        auto* registry = dynamic_cast<Module_Registry*>(ModuleTypeLookup::installed());
+        if (registry == nullptr) {
+            overlays->files().ChooseFile(requester, request, std::move(done));
+            return;
+        }
+        FileTypeEntry& type = registry->FileType(request.extension);
+        FileRequest started = request;
+        started.path = dialog_start_path(type, request.path);
+        started.description = type.description;
+        const std::string extension = request.extension;
+        overlays->files().ChooseFile(
+            requester, started,
+            [registry, extension, done = std::move(done)](bool chosen, const std::string& path) {
+                if (!chosen) {
+                    done(false, path);
+                    return;
+                }
+                done(true, dialog_stored_path(registry->FileType(extension), path));
+            });
     }
 };
 

@@ -135,9 +135,13 @@ public:
         look::draw_border(dc, all);
         const int level = dc.save();
         dc.select_font(font_);
+        // The type's filter as the platform's dialog shows it: "Wave Files (*.wav)".
+        std::string filter;
+        if (!request_.extension.empty())
+            filter = (request_.description.empty() ? "" : request_.description + " ") + "(*." +
+                     request_.extension + ")";
         const std::string title =
-            std::string(request_.open ? "Open" : "Save As") +
-            (request_.extension.empty() ? "" : " (*." + request_.extension + ")");
+            std::string(request_.open ? "Open" : "Save As") + (filter.empty() ? "" : " " + filter);
         look::draw_text_line(dc, {kMargin, kMargin, kWidth - kMargin, kMargin + kLine}, kMargin,
                              title, look::window_text());
         // The folder's end is what tells folders apart: a long one shows its right part.

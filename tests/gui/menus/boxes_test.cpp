@@ -215,7 +215,7 @@ TEST_F(Chooser, ASecondRequestWhileOpenIsCancelledAndClosingTheEditorCancelsTheO
     surface.click(10, 10);
     bool second_answered = false;
     bool second_chosen = true;
-    overlays.files().ChooseFile(*browse, {true, "wav", ""}, [&](bool chosen, const std::string&) {
+    overlays.files().ChooseFile(*browse, {true, "wav", "", {}}, [&](bool chosen, const std::string&) {
         second_answered = true;
         second_chosen = chosen;
     });
