@@ -72,14 +72,16 @@ Dispatch& dispatch() {
 
 }  // namespace
 
-EditorOverlays::EditorOverlays(HeadlessDisplay& display, ui::Rect screen)
+EditorOverlays::EditorOverlays(HeadlessDisplay& display, ui::Rect screen,
+                               std::unique_ptr<PopupPresenter> presenter)
     : display_(display),
-      presenter_(display, screen),
-      menus_(presenter_),
-      tooltips_(display, presenter_),
-      notices_(presenter_),
-      about_(presenter_),
-      files_(presenter_) {
+      presenter_(presenter != nullptr ? std::move(presenter)
+                                      : std::make_unique<EditorPopupPresenter>(display, screen)),
+      menus_(*presenter_),
+      tooltips_(display, *presenter_),
+      notices_(*presenter_),
+      about_(*presenter_),
+      files_(*presenter_) {
     open_overlays().push_back(this);
     // Hooks a test installed of its own are left alone.
     if (CWndOb::menuPresenter == nullptr)
@@ -106,7 +108,7 @@ void EditorOverlays::Idle() {
     menus_.Idle();
     notices_.Idle();
     tooltips_.Idle();
-    presenter_.Idle();
+    presenter_->Idle();
 }
 
 EditorOverlays* EditorOverlays::ForVisual(CVisualOb& visual) {

@@ -22,8 +22,10 @@ namespace vl::gui {
 class EditorOverlays {
 public:
     // screen: where windows of their own may go, in editor coordinates (the editor's area
-    // when none is given).
-    explicit EditorOverlays(HeadlessDisplay& display, ui::Rect screen = {});
+    // when none is given). presenter: a window system's own (X11 override-redirect windows);
+    // none shows popups larger than the editor on surfaces of their own (headless).
+    explicit EditorOverlays(HeadlessDisplay& display, ui::Rect screen = {},
+                            std::unique_ptr<PopupPresenter> presenter = nullptr);
     ~EditorOverlays();
     EditorOverlays(const EditorOverlays&) = delete;
     EditorOverlays& operator=(const EditorOverlays&) = delete;
@@ -32,7 +34,11 @@ public:
     void Idle();
 
     HeadlessDisplay& display() { return display_; }
-    EditorPopupPresenter& presenter() { return presenter_; }
+    PopupPresenter& presenter() { return *presenter_; }
+    // The headless presenter, when it is the one in use.
+    EditorPopupPresenter* headless_presenter() {
+        return dynamic_cast<EditorPopupPresenter*>(presenter_.get());
+    }
     MenuOverlays& menus() { return menus_; }
     TooltipController& tooltips() { return tooltips_; }
     Notices& notices() { return notices_; }
@@ -45,7 +51,7 @@ public:
 
 private:
     HeadlessDisplay& display_;
-    EditorPopupPresenter presenter_;
+    std::unique_ptr<PopupPresenter> presenter_;
     MenuOverlays menus_;
     TooltipController tooltips_;
     Notices notices_;

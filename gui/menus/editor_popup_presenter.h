@@ -39,7 +39,7 @@ public:
                                        PopupClient& client) override;
 
     // Paints the windows of their own that asked for it.
-    void Idle();
+    void Idle() override;
     const std::vector<DetachedPopup*>& detached() const { return detached_; }
 
 private:

@@ -102,13 +102,13 @@ TEST(AboutBoxOnASmallPanel, GetsAWindowOfItsOwn) {
     panel->ShowAbout();
     ASSERT_TRUE(overlays.about().IsOpen());
     EXPECT_TRUE(overlays.about().Box()->OwnWindow());
-    ASSERT_EQ(overlays.presenter().detached().size(), 1u);
+    ASSERT_EQ(overlays.headless_presenter()->detached().size(), 1u);
     overlays.Idle();
-    const vl::ui::PixelSurface& pixels = overlays.presenter().detached()[0]->pixels();
+    const vl::ui::PixelSurface& pixels = overlays.headless_presenter()->detached()[0]->pixels();
     EXPECT_EQ(pixels.colour_at(0, 0), vl::ui::rgb(0, 0, 0));
     surface.key('\r');
     EXPECT_FALSE(overlays.about().IsOpen());
-    EXPECT_TRUE(overlays.presenter().detached().empty());
+    EXPECT_TRUE(overlays.headless_presenter()->detached().empty());
 }
 
 TEST_F(Boxes, NoticesShowOneAfterAnotherAndLongOnesGrowTaller) {
@@ -215,10 +215,11 @@ TEST_F(Chooser, ASecondRequestWhileOpenIsCancelledAndClosingTheEditorCancelsTheO
     surface.click(10, 10);
     bool second_answered = false;
     bool second_chosen = true;
-    overlays.files().ChooseFile(*browse, {true, "wav", "", {}}, [&](bool chosen, const std::string&) {
-        second_answered = true;
-        second_chosen = chosen;
-    });
+    overlays.files().ChooseFile(*browse, {true, "wav", "", {}},
+                                [&](bool chosen, const std::string&) {
+                                    second_answered = true;
+                                    second_chosen = chosen;
+                                });
     EXPECT_TRUE(second_answered);
     EXPECT_FALSE(second_chosen);
     EXPECT_TRUE(overlays.files().IsOpen());
