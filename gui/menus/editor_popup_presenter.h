@@ -50,6 +50,8 @@ private:
     HeadlessDisplay& display_;
     ui::Rect screen_;
     std::vector<DetachedPopup*> detached_;
+    // The popups that take input, the last shown last: it has the keys.
+    std::vector<Shield*> shields_;
 };
 
 }  // namespace vl::gui

@@ -225,6 +225,19 @@ TEST_F(Chooser, ASecondRequestWhileOpenIsCancelledAndClosingTheEditorCancelsTheO
     EXPECT_TRUE(overlays.files().IsOpen());
 }
 
+TEST_F(Chooser, TheKeysGoBackToTheBoxShownBeforeWhenTheLaterOneCloses) {
+    overlays.notices().Post("Read me");
+    overlays.Idle();
+    ASSERT_TRUE(overlays.notices().IsShowing());
+    overlays.files().ChooseFile(*browse, {true, "wav", "", {}}, [](bool, const std::string&) {});
+    ASSERT_TRUE(overlays.files().IsOpen());
+    surface.key(keys::kEscape);
+    EXPECT_FALSE(overlays.files().IsOpen());
+    EXPECT_TRUE(overlays.notices().IsShowing());
+    surface.key('\r');
+    EXPECT_FALSE(overlays.notices().IsShowing());
+}
+
 TEST(ChooserFolders, TheRootHasNoParentEntry) {
     const auto entries = vl::gui::FileChooser::ListFolder("/", "wav");
     ASSERT_FALSE(entries.empty());
