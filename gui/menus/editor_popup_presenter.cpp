@@ -8,13 +8,19 @@ namespace vl::gui {
 // press into the popup's outside press and hands it the keys.
 class EditorPopupPresenter::Shield : public WindowClient {
 public:
-    Shield(HeadlessDisplay& display, PopupClient& client)
-        : display_(display),
+    Shield(EditorPopupPresenter& presenter, PopupClient& client)
+        : presenter_(presenter),
           client_(client),
-          window_(display, nullptr, display.surface().bounds(), this) {
-        display_.grab_keys(&window_);
+          window_(presenter.display_, nullptr, presenter.display_.surface().bounds(), this) {
+        presenter_.shields_.push_back(this);
+        presenter_.display_.grab_keys(&window_);
     }
-    ~Shield() override { display_.grab_keys(nullptr); }
+    // The keys go back to the popup shown before, when one is still open.
+    ~Shield() override {
+        std::erase(presenter_.shields_, this);
+        presenter_.display_.grab_keys(
+            presenter_.shields_.empty() ? nullptr : &presenter_.shields_.back()->window_);
+    }
 
     void OnWindowPaint(ui::DeviceContext&) override {}
     void OnWindowMouse(MouseMessage message, int, ui::Point, int) override {
@@ -26,7 +32,7 @@ public:
     }
 
 private:
-    HeadlessDisplay& display_;
+    EditorPopupPresenter& presenter_;
     PopupClient& client_;
     VirtualWindow window_;
 };
@@ -34,10 +40,10 @@ private:
 // A popup that fits the editor: a window on top of the others.
 class EditorPopupPresenter::Overlay : public PopupSurface, public WindowClient {
 public:
-    Overlay(HeadlessDisplay& display, const ui::Rect& rect, Input input, PopupClient& client)
+    Overlay(EditorPopupPresenter& presenter, const ui::Rect& rect, Input input, PopupClient& client)
         : client_(client),
-          shield_(input == Input::modal ? std::make_unique<Shield>(display, client) : nullptr),
-          window_(display, nullptr, rect, this) {}
+          shield_(input == Input::modal ? std::make_unique<Shield>(presenter, client) : nullptr),
+          window_(presenter.display_, nullptr, rect, this) {}
 
     ui::Rect rect() const override { return window_.rect(); }
     void invalidate() override { window_.invalidate(); }
@@ -66,8 +72,7 @@ public:
               PopupClient& client)
         : presenter_(presenter),
           client_(client),
-          shield_(input == Input::modal ? std::make_unique<Shield>(presenter.display_, client)
-                                        : nullptr),
+          shield_(input == Input::modal ? std::make_unique<Shield>(presenter, client) : nullptr),
           rect_(rect),
           pixels_(std::max(1, rect.width()), std::max(1, rect.height())) {
         presenter_.detached_.push_back(this);
@@ -113,7 +118,7 @@ std::unique_ptr<PopupSurface> EditorPopupPresenter::Show(const ui::Rect& rect, I
                                                          PopupClient& client) {
     const ui::Rect editor = editor_rect();
     if (rect.intersect(editor) == rect)
-        return std::make_unique<Overlay>(display_, rect, input, client);
+        return std::make_unique<Overlay>(*this, rect, input, client);
     return std::make_unique<OwnWindow>(*this, rect, input, client);
 }
 

@@ -39,7 +39,7 @@ public:
                                        PopupClient& client) override;
 
     // Paints the windows of their own that asked for it.
-    void Idle();
+    void Idle() override;
     const std::vector<DetachedPopup*>& detached() const { return detached_; }
 
 private:
@@ -50,6 +50,8 @@ private:
     HeadlessDisplay& display_;
     ui::Rect screen_;
     std::vector<DetachedPopup*> detached_;
+    // The popups that take input, the last shown last: it has the keys.
+    std::vector<Shield*> shields_;
 };
 
 }  // namespace vl::gui

@@ -50,6 +50,9 @@ public:
     // a window of its own.
     virtual std::unique_ptr<PopupSurface> Show(const ui::Rect& rect, Input input,
                                                PopupClient& client) = 0;
+    // Called from the editor's idle step: windows of their own are painted and their events
+    // pumped here.
+    virtual void Idle() {}
 };
 
 // The rectangle of that size at a point, moved (left of it, above it) and then clamped so that

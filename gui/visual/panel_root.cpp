@@ -7,6 +7,7 @@
 #include "document/line2.h"
 #include "document/notification_codes.h"
 #include "document/plug2.h"
+#include "gui/menus/insert_menus.h"
 #include "gui/panel/plug_label.h"
 #include "gui/skins/anim_bitmap.h"
 #include "gui/skins/skin_manager.h"
@@ -196,6 +197,11 @@ void CMyView::OnChildReleased(CVisualOb* child) {
 }
 
 void CMyView::AddContextMenuItems(CMenu* menu, int, int) {
+    // An editable container offers its insert menus; the plug-in's panel is never editable.
+    if (container_ != nullptr && IsEditable()) {
+        contextObject = this;
+        vl::gui::AddInsertMenu(*menu, *container_, ViewKind());
+    }
     if (about_text_.empty())
         return;
     contextObject = this;

@@ -12,9 +12,10 @@ class CVisualOb;
 namespace vl::gui {
 
 struct FileRequest {
-    bool open = true;       // open an existing file, or name one to save
-    std::string extension;  // the file type offered ("wav"), without the dot
-    std::string path;       // the name the request starts from
+    bool open = true;         // open an existing file, or name one to save
+    std::string extension;    // the file type offered ("wav"), without the dot
+    std::string path;         // the name the request starts from
+    std::string description;  // the type's name in the dialog's filter ("Wave Files")
 };
 
 class FileChooserHook {

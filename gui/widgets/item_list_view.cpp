@@ -96,6 +96,25 @@ ItemListView::Hit ItemListView::hit_test(ui::Point p) const {
     return {Hit::Kind::item, item};
 }
 
+void ItemListView::scroll_for(const Hit& hit) {
+    switch (hit.kind) {
+        case Hit::Kind::scroll_up:
+            scroll_by(-1);
+            break;
+        case Hit::Kind::scroll_down:
+            scroll_by(1);
+            break;
+        case Hit::Kind::page_up:
+            scroll_by(-visible_rows());
+            break;
+        case Hit::Kind::page_down:
+            scroll_by(visible_rows());
+            break;
+        default:
+            break;
+    }
+}
+
 void ItemListView::paint(ui::DeviceContext& dc) const {
     if (bounds_.empty())
         return;

@@ -50,6 +50,8 @@ public:
     void set_highlighted(int item);
 
     Hit hit_test(ui::Point point) const;
+    // A press on the scroll bar: a row for an arrow, a page beside the thumb; nothing elsewhere.
+    void scroll_for(const Hit& hit);
     void paint(ui::DeviceContext& dc) const;
 
     // Frame and inner margin on each side, scroll bar width.

@@ -73,7 +73,7 @@ void CMyBrowseButton::OnWidgetMouse(vl::gui::MouseMessage message, int, Point, i
         return;
     SelectOnClick();
     std::weak_ptr<CMyBrowseButton*> alive = alive_;
-    vl::gui::request_file(*this, {true, file_extension_, file_name_},
+    vl::gui::request_file(*this, {true, file_extension_, file_name_, {}},
                           [alive](bool chosen, const std::string& path) {
                               std::shared_ptr<CMyBrowseButton*> button = alive.lock();
                               if (!button || !chosen)

@@ -56,15 +56,12 @@ void CMyButton::Release() {
 
 void CMyButton::OnWidgetMouse(vl::gui::MouseMessage message, int, Point point, int) {
     switch (message) {
-        case vl::gui::MouseMessage::press: {
-            const bool had_focus = HasWindowFocus();
+        case vl::gui::MouseMessage::press:
             mouse_held_ = true;
             Press();
             CaptureWidget();
-            if (!had_focus)
-                NotifyPressed();
+            SetFocus();
             break;
-        }
         case vl::gui::MouseMessage::move:
             if (mouse_held_) {
                 // The pushed look follows the pointer while held; the value stays 1.
@@ -85,6 +82,13 @@ void CMyButton::OnWidgetMouse(vl::gui::MouseMessage message, int, Point point, i
         default:
             break;
     }
+}
+
+void CMyButton::SetFocus() {
+    const bool had_focus = HasWindowFocus();
+    WidgetWindow::SetFocus();
+    if (!had_focus)
+        NotifyPressed();
 }
 
 void CMyButton::OnWidgetKey(vl::gui::KeyMessage message, int key, int, int) {

@@ -24,6 +24,9 @@ public:
     // Index 0 is "Position", the button's float control; there are no others.
     bool GetControl(int index, std::string& name, generic_control*& control) override;
 
+    // Taking the focus (a press, Tab) tells the parent it was pressed, so that the panel
+    // selects the button's module.
+    void SetFocus() override;
     // The caption's extent plus 8 by 4; 20 x 15 without a caption.
     Size GetPreferredSize() override;
     void PaintWidget(DC& dc, const Rect& client) override;

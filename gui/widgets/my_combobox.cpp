@@ -68,11 +68,7 @@ public:
                     combo.Choose(item);
                     return;
                 }
-                if (hit.kind == Kind::scroll_up || hit.kind == Kind::scroll_down)
-                    view_.scroll_by(hit.kind == Kind::scroll_up ? -1 : 1);
-                else if (hit.kind == Kind::page_up || hit.kind == Kind::page_down)
-                    view_.scroll_by(hit.kind == Kind::page_up ? -view_.visible_rows()
-                                                              : view_.visible_rows());
+                view_.scroll_for(hit);
                 Repaint();
                 break;
             default:

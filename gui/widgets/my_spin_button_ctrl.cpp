@@ -94,18 +94,38 @@ void CMySpinButtonCtrl::OnWidgetMouse(vl::gui::MouseMessage message, int, Point 
             pushed_ = point.y < GetBounds().height() / 2 ? 1 : -1;
             CaptureWidget();
             Step(pushed_);
+            SetTimer(kRepeatTimer, kRepeatDelayMs);
             Repaint();
             break;
         case vl::gui::MouseMessage::release:
-            pushed_ = 0;
-            ReleaseWidgetCapture();
-            Repaint();
+            StopRepeating();
             break;
         case vl::gui::MouseMessage::wheel:
             Step(delta > 0 ? 1 : -1);
             break;
         default:
             break;
+    }
+}
+
+void CMySpinButtonCtrl::OnTimer(int id) {
+    if (id != kRepeatTimer)
+        return;
+    if (pushed_ == 0 || !IsEnabled()) {
+        KillTimer(kRepeatTimer);
+        return;
+    }
+    // After the first delay the steps come at the repeat rate.
+    SetTimer(kRepeatTimer, kRepeatPeriodMs);
+    Step(pushed_);
+}
+
+void CMySpinButtonCtrl::StopRepeating() {
+    KillTimer(kRepeatTimer);
+    ReleaseWidgetCapture();
+    if (pushed_ != 0) {
+        pushed_ = 0;
+        Repaint();
     }
 }
 

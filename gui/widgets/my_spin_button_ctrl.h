@@ -12,6 +12,11 @@ class CMyEdit;
 
 class CMySpinButtonCtrl : public WidgetWindow {
 public:
+    // A held arrow steps again after the first delay, then at the repeat rate, on the idle
+    // step's timers.
+    static constexpr int kRepeatDelayMs = 500;
+    static constexpr int kRepeatPeriodMs = 100;
+
     CMySpinButtonCtrl();
     ~CMySpinButtonCtrl() override;
 
@@ -37,8 +42,13 @@ public:
     void PaintWidget(DC& dc, const Rect& client) override;
     void OnWidgetMouse(vl::gui::MouseMessage message, int flags, Point point, int delta) override;
     void OnWidgetKey(vl::gui::KeyMessage message, int key, int repeat, int flags) override;
+    void OnTimer(int id) override;
+    void OnWidgetFocusLost() override { StopRepeating(); }
 
 private:
+    static constexpr int kRepeatTimer = 1;
+    void StopRepeating();
+
     CMyEdit* buddy_ = nullptr;
     int16_t low_ = 1;
     int16_t high_ = 128;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "document/control_look_factory.h"
 #include "document/plug2.h"
 #include "engine/value_list.h"
 #include "modules/signal/math/ug_combobox.h"
@@ -58,6 +59,17 @@ void Ctl_Combo::PrepareUnit(ug_base& unit) {
 
 int Ctl_Combo::program_int_value(int program) const {
     return ProgramCount() > 0 ? StoredInt(AudioResolveProgram(program)) : 0;
+}
+
+void Ctl_Combo::AddPanelVisuals(CVisualOb* paint_object) {
+    CControl::AddPanelVisuals(paint_object);
+    ControlLookFactory* looks = ControlLookFactory::installed();
+    const CPlug2* appearance = FindPlug("Appearance");
+    if (looks == nullptr || paint_object == nullptr)
+        return;
+    looks->AddListEntryLook(
+        paint_object, *this,
+        appearance != nullptr ? int(vl::parse_int(appearance->ValueText())) : 0);
 }
 
 void Ctl_Combo::OnPlugMessage(CPlug2*, CPlug2* requester, int code) {

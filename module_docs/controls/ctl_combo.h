@@ -28,6 +28,8 @@ public:
     void OnPlugMessage(CPlug2* own, CPlug2* requester, int code) override;
 
     int program_int_value(int program) const override;
+    // The title, then the widgets of the "Appearance" (through the GUI's look factory).
+    void AddPanelVisuals(CVisualOb* paint_object) override;
 
     bool can_be_automated() const override { return true; }
     // "<none>" until "Choice" is wired; then the list of the input it feeds (when not empty).

@@ -1,5 +1,6 @@
 #include "module_docs/controls/ctl_text.h"
 
+#include "document/control_look_factory.h"
 #include "document/plug2.h"
 #include "modules/control/panel/ug_text_entry.h"
 #include "platform/archive.h"
@@ -17,6 +18,13 @@ const vl::ArchiveClass& Ctl_Text::archive_class() {
                                          &CControl::archive_class(),
                                          vl::archive_factory<Ctl_Text>());
     return record;
+}
+
+void Ctl_Text::AddPanelVisuals(CVisualOb* paint_object) {
+    CControl::AddPanelVisuals(paint_object);
+    if (ControlLookFactory* looks = ControlLookFactory::installed();
+        looks != nullptr && paint_object != nullptr)
+        looks->AddTextEntryLook(paint_object, *this, is_file_name());
 }
 
 void Ctl_Text::SetFileExtension(std::string_view extension) {

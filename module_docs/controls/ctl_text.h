@@ -20,6 +20,8 @@ public:
 
     // A changed extension rebuilds the panel (a browse button comes or goes).
     void SetFileExtension(std::string_view extension) override;
+    // The title, then the edit field (and browse button) through the GUI's look factory.
+    void AddPanelVisuals(CVisualOb* paint_object) override;
     const std::string& StoredFileExtension() const { return file_extension_; }
 
     std::string choice_list() const override;

@@ -22,6 +22,9 @@ enum EditorDriverCommand : int32_t {
     EDITOR_DRIVER_WRITE_PNG = 8,  // ptr = zero-terminated file path
     EDITOR_DRIVER_CONTEXT = 9,    // ptr = EditorDriverInput*: a right click
     EDITOR_DRIVER_CHOOSE = 10,    // ptr = EditorDriverInput* (code = an item id of the open menu)
+    EDITOR_DRIVER_OVERLAYS = 60,  // ptr = EditorDriverOverlays*: what the overlays show
+    EDITOR_DRIVER_ADVANCE_CLOCK = 61,  // ptr = EditorDriverInput* (code = milliseconds): the
+                                       // clock the editor's timers run on moves ahead
 };
 
 struct EditorDriverInput {
@@ -29,6 +32,16 @@ struct EditorDriverInput {
     int32_t y = 0;
     int32_t flags = 0;  // MK_SHIFT 4, MK_CONTROL 8
     int32_t code = 0;
+};
+
+// What the editor shows over its panel, filled in by EDITOR_DRIVER_OVERLAYS.
+struct EditorDriverOverlays {
+    int32_t menu_levels = 0;  // open menu columns
+    int32_t about_open = 0;   // the about box
+    int32_t notice_open = 0;  // a message box
+    int32_t tooltip_shown = 0;
+    int32_t chooser_open = 0;  // the file chooser
+    char text[1024] = {};      // the about box's, else the notice's, else the tooltip's text
 };
 
 }  // namespace vl

@@ -5,18 +5,22 @@
 #include <cstring>
 
 #include "document/container.h"
+#include "document/control_look_factory.h"
 #include "document/panel_dialog_hooks.h"
 #include "document/view_kinds.h"
 #include "gui/containers/layout_view_factory.h"
 #include "gui/dialogs/editor_dialogs.h"
+#include "gui/menus/editor_overlays.h"
 #include "gui/panel/panel_visuals.h"
 #include "gui/program_row/patch_sel_decorator.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
+#include "gui/widgets/control_looks.h"
 #include "hosting/ctl_vst_plugin.h"
 #include "platform/message_sink.h"
+#include "platform/steady_clock.h"
 #include "platform/ui/png_file.h"
 #include "platform/ui/virtual_keys.h"
 #include "platform/vst2/aeffect.h"
@@ -123,6 +127,20 @@ bool vl_vst_editor::open(void* parent) {
     // The program and pattern copy dialogs appear over this editor's panel.
     dialogs_ = std::make_unique<vl::gui::EditorDialogs>(*display_);
     PanelDialogHooks::install(dialogs_.get());
+    clock_offset_ms_ = 0;
+    display_->set_clock([this] { return vl::steady_milliseconds() + clock_offset_ms_; });
+    // Without a window system the screen is taken as a common one with the editor in its
+    // corner: popups larger than the panel get windows of their own within it.
+    overlays_ = std::make_unique<vl::gui::EditorOverlays>(
+        *display_, vl::ui::Rect{0, 0, std::max(panel_width_, kHeadlessScreenWidth),
+                                std::max(panel_height_, kHeadlessScreenHeight)});
+    // Messages for the user are shown in the editor while it is open; the sink may call from
+    // any thread but the audio thread, and the notices queue them for the idle step.
+    vl::MessageSink::instance().set_listener(
+        [inbox = overlays_->notices().inbox()](const std::string& text) { inbox->Post(text); });
+    // The list and text controls make their widgets through the GUI's looks.
+    if (ControlLookFactory::installed() == nullptr)
+        ControlLookFactory::install(&vl::gui::ControlLooks::instance());
     auto* panel = new CMyView();
     panel->SetContainer(top);
     panel->SetAboutText(plugin_.App().GetDocument()->Settings().about_text);
@@ -172,6 +190,8 @@ void vl_vst_editor::close() {
     if (PanelDialogHooks::installed() == dialogs_.get())
         PanelDialogHooks::install(nullptr);
     dialogs_.reset();
+    vl::MessageSink::instance().set_listener(nullptr);
+    overlays_.reset();
     view_->Close();
     view_->SetDisplay(nullptr);
     // The window goes after the panel: nothing of the tree is left to reach it.
@@ -195,6 +215,8 @@ void vl_vst_editor::idle() {
     // The idle step may have closed the editor through a notification.
     if (display_ == nullptr)
         return;
+    if (overlays_ != nullptr)
+        overlays_->Idle();
     dialogs_->Idle();
     display_->idle();
     if (presenter_ != nullptr)
@@ -273,6 +295,10 @@ intptr_t vl_vst_editor::Drive(intptr_t command, void* ptr) {
         display_->idle();
         return vl::ui::write_png(display_->surface(), static_cast<const char*>(ptr)) ? 1 : 0;
     }
+    if (command == vl::EDITOR_DRIVER_OVERLAYS) {
+        DescribeOverlays(*static_cast<vl::EditorDriverOverlays*>(ptr));
+        return 1;
+    }
     vl::EditorDriverInput input;
     std::memcpy(&input, ptr, sizeof input);
     switch (command) {
@@ -302,9 +328,36 @@ intptr_t vl_vst_editor::Drive(intptr_t command, void* ptr) {
             return 1;
         case vl::EDITOR_DRIVER_CHOOSE:
             return view_->ChooseMenuItem(input.code) ? 1 : 0;
+        case vl::EDITOR_DRIVER_ADVANCE_CLOCK:
+            if (input.code < 0)
+                return 0;
+            clock_offset_ms_ += input.code;
+            return 1;
         default:
             return 0;
     }
+}
+
+void vl_vst_editor::DescribeOverlays(vl::EditorDriverOverlays& out) {
+    out = {};
+    vl::gui::EditorOverlays& shown = *overlays_;
+    const vl::gui::MenuSession* menu = shown.menus().Session();
+    out.menu_levels = menu != nullptr ? menu->LevelCount() : 0;
+    out.about_open = shown.about().IsOpen() ? 1 : 0;
+    out.notice_open = shown.notices().IsShowing() ? 1 : 0;
+    out.tooltip_shown = shown.tooltips().IsShown() ? 1 : 0;
+    out.chooser_open = shown.files().IsOpen() ? 1 : 0;
+    std::string text;
+    if (const vl::gui::DialogBoxPopup* box = shown.about().Box())
+        text = box->Text();
+    else if (const vl::gui::DialogBoxPopup* notice = shown.notices().Box())
+        text = notice->Text();
+    else
+        for (const std::string& line : shown.tooltips().ShownLines())
+            text += (text.empty() ? "" : "\n") + line;
+    const size_t length = std::min(text.size(), sizeof out.text - 1);
+    std::memcpy(out.text, text.data(), length);
+    out.text[length] = '\0';
 }
 
 vl::AEffEditor* make_vl_vst_editor(VlVst& plugin) {

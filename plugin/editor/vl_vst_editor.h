@@ -20,8 +20,13 @@ class VstEditorFrame;
 class CMyView;
 class VlVst;
 
+namespace vl {
+struct EditorDriverOverlays;
+}
+
 namespace vl::gui {
 class EditorDialogs;
+class EditorOverlays;
 class HeadlessDisplay;
 }  // namespace vl::gui
 
@@ -29,6 +34,9 @@ class vl_vst_editor : public vl::AEffEditor, public ObjectViewHost {
 public:
     // Larger panels are shown cut to this many pixels a side.
     static constexpr int kLargestSide = 8192;
+    // The screen popups may use when no window system says what it is.
+    static constexpr int kHeadlessScreenWidth = 1920;
+    static constexpr int kHeadlessScreenHeight = 1080;
 
     explicit vl_vst_editor(VlVst& plugin);
     ~vl_vst_editor() override;
@@ -59,6 +67,8 @@ public:
     void set_shared_memory_allowed(bool allowed) { shared_memory_allowed_ = allowed; }
     // The dialogs shown over the panel, while open.
     vl::gui::EditorDialogs* dialogs() { return dialogs_.get(); }
+    // Menus, tooltips, notices, the about box and the file chooser, while open.
+    vl::gui::EditorOverlays* overlays() { return overlays_.get(); }
 
 private:
     // The container's skin and "default" from the skins' folders when the project brought
@@ -70,6 +80,7 @@ private:
     bool HostKey(bool down, int32_t character, intptr_t key, int32_t modifiers);
     // Frames whose plug-in went or closed its editor are dropped without calling it.
     void DropGoneHostedEditors();
+    void DescribeOverlays(vl::EditorDriverOverlays& out);
 
     VlVst& plugin_;
     std::unique_ptr<CVelostrumViewVST> view_;
@@ -78,6 +89,9 @@ private:
     std::vector<std::unique_ptr<VstEditorFrame>> hosted_editors_;
     bool shared_memory_allowed_ = true;
     std::unique_ptr<vl::gui::EditorDialogs> dialogs_;
+    std::unique_ptr<vl::gui::EditorOverlays> overlays_;
+    // What the driver moved the timers' clock on by.
+    int64_t clock_offset_ms_ = 0;
     int panel_width_ = 0;
     int panel_height_ = 0;
 };

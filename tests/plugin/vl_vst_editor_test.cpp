@@ -397,12 +397,60 @@ TEST_F(PluginEditor, TheContextMenuOffersAboutAndRunsItOnThePanel) {
     EXPECT_EQ(editor().panel()->AboutRequests(), 1);
     EXPECT_FALSE(editor().view().Menu().has_value());
     EXPECT_EQ(CVisualOb::contextObject, nullptr);
+    // The about box is open over the panel and takes the keys: Enter closes it.
+    vl::EditorDriverOverlays shown;
+    ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex,
+                       vl::EDITOR_DRIVER_OVERLAYS, &shown),
+              1);
+    EXPECT_EQ(shown.about_open, 1);
+    EXPECT_STREQ(shown.text, "A patch made for the editor's tests");
+    drive(vl::EDITOR_DRIVER_KEY_DOWN, 0, 0, 0, '\r');
+    dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS,
+             &shown);
+    EXPECT_EQ(shown.about_open, 0);
     // A right click in the middle of a press that holds the capture shows no menu: the
     // locked panel does not capture, so the menu opens again here.
     drive(vl::EDITOR_DRIVER_CONTEXT, 20, 20);
     EXPECT_TRUE(editor().view().Menu().has_value());
     dispatch(vl::PLUG_EDIT_CLOSE);
     EXPECT_EQ(CVisualOb::contextObject, nullptr);
+}
+
+TEST_F(PluginEditor, TheDriverMovesTheClockTheDoublePressIsTimedBy) {
+    start(64, 48);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    drive(vl::EDITOR_DRIVER_PRESS, 5, 5);
+    drive(vl::EDITOR_DRIVER_RELEASE, 5, 5);
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_ADVANCE_CLOCK, 0, 0, 0, 300), 1);
+    drive(vl::EDITOR_DRIVER_PRESS, 5, 5);
+    drive(vl::EDITOR_DRIVER_RELEASE, 5, 5);
+    EXPECT_EQ(editor().panel()->AboutRequests(), 0);
+    drive(vl::EDITOR_DRIVER_PRESS, 5, 5);
+    EXPECT_EQ(editor().panel()->AboutRequests(), 1);
+    // The clock never goes back.
+    EXPECT_EQ(drive(vl::EDITOR_DRIVER_ADVANCE_CLOCK, 0, 0, 0, -5), 0);
+}
+
+TEST_F(PluginEditor, AMessageForTheUserIsShownInTheOpenEditorAtTheNextIdleCall) {
+    start(400, 300);
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    vl::MessageSink::instance().set_echo(false);
+    vl::post_message("Can't load file: missing.wav");
+    vl::EditorDriverOverlays shown;
+    dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS, &shown);
+    EXPECT_EQ(shown.notice_open, 0);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS, &shown);
+    EXPECT_EQ(shown.notice_open, 1);
+    EXPECT_STREQ(shown.text, "Can't load file: missing.wav");
+    drive(vl::EDITOR_DRIVER_KEY_DOWN, 0, 0, 0, '\r');
+    dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS, &shown);
+    EXPECT_EQ(shown.notice_open, 0);
+    // Once the editor is closed messages are only logged and kept.
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    vl::post_message("After close");
+    EXPECT_EQ(vl::MessageSink::instance().last(), "After close");
+    vl::MessageSink::instance().set_echo(true);
 }
 
 TEST_F(PluginEditor, OpenAndCloseRepeatAndTheIdleStepFollowsTheEditor) {

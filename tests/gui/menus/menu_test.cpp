@@ -19,10 +19,18 @@ using widget_rig::Surface;
 namespace keys = vl::gui::keys;
 namespace look = vl::gui::widget_look;
 
-// A panel object with a menu of its own that records the commands it gets.
+struct Command {
+    int id, x, y;
+    bool operator==(const Command&) const = default;
+};
+
+// A panel object with a menu of its own that records the commands it gets (in a list that
+// outlives it).
 class MenuTarget : public CPaintObject {
 public:
-    MenuTarget() { rect_ = {0, 0, 200, 150}; }
+    explicit MenuTarget(std::vector<Command>& commands) : commands(commands) {
+        rect_ = {0, 0, 200, 150};
+    }
     void AddContextMenuItems(CMenu* menu, int, int) override {
         contextObject = this;
         menu->AppendMenu(100, "First");
@@ -33,11 +41,7 @@ public:
         }
     }
     void OnCommand(int id, int x, int y) override { commands.push_back({id, x, y}); }
-    struct Command {
-        int id, x, y;
-        bool operator==(const Command&) const = default;
-    };
-    std::vector<Command> commands;
+    std::vector<Command>& commands;
     bool with_submenu = false;
 };
 
@@ -45,13 +49,14 @@ class Menus : public ::testing::Test {
 protected:
     void SetUp() override {
         CWndOb::menuPresenter = &overlays;
-        target = surface.add(new MenuTarget());
+        target = surface.add(new MenuTarget(commands));
         surface.open();
     }
     void TearDown() override { CWndOb::menuPresenter = nullptr; }
     int row_height() const { return overlays.Session()->LevelView(0).item_height(); }
     vl::ui::Rect menu_rect() const { return overlays.Session()->LevelSurface(0).rect(); }
 
+    std::vector<Command> commands;
     Surface surface{200, 150};
     vl::gui::EditorPopupPresenter presenter{surface.display, {-200, -300, 1000, 700}};
     vl::gui::MenuOverlays overlays{presenter};
@@ -70,11 +75,11 @@ TEST_F(Menus, AChosenItemReachesItsTargetInTheIdleStepAfterTheMenuClosed) {
     surface.write_png("context_menu.png");
     surface.display.press(rect.left + 5, rect.top + 1 + row_height() + 2, 0);
     EXPECT_EQ(overlays.Session(), nullptr);
-    EXPECT_TRUE(target->commands.empty());
+    EXPECT_TRUE(commands.empty());
     // The panel shows again where the menu was.
     EXPECT_EQ(surface.at(rect.left + 3, rect.top + 3), vl::ui::rgb(0, 96, 64));
     overlays.Idle();
-    EXPECT_EQ(target->commands, (std::vector<MenuTarget::Command>{{101, 30, 40}}));
+    EXPECT_EQ(commands, (std::vector<Command>{{101, 30, 40}}));
     EXPECT_FALSE(surface.top.Menu().has_value());
 }
 
@@ -87,7 +92,7 @@ TEST_F(Menus, APressOutsideOrEscapeDismissesWithoutACommand) {
     surface.key(keys::kEscape);
     EXPECT_EQ(overlays.Session(), nullptr);
     overlays.Idle();
-    EXPECT_TRUE(target->commands.empty());
+    EXPECT_TRUE(commands.empty());
 }
 
 TEST_F(Menus, KeysWalkTheItemsAndEnterChooses) {
@@ -100,8 +105,8 @@ TEST_F(Menus, KeysWalkTheItemsAndEnterChooses) {
     surface.key(keys::kUp);
     surface.key('\r');
     overlays.Idle();
-    ASSERT_EQ(target->commands.size(), 1u);
-    EXPECT_EQ(target->commands[0].id, 100);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].id, 100);
 }
 
 TEST_F(Menus, ASubmenuOpensBesideItsItemAndItsItemsChoose) {
@@ -122,8 +127,8 @@ TEST_F(Menus, ASubmenuOpensBesideItsItemAndItsItemsChoose) {
     EXPECT_EQ(overlays.Session()->LevelCount(), 2);
     surface.key('\r');
     overlays.Idle();
-    ASSERT_EQ(target->commands.size(), 1u);
-    EXPECT_EQ(target->commands[0].id, 200);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].id, 200);
 }
 
 TEST_F(Menus, AChoiceListTallerThanTheEditorGetsAWindowOfItsOwnThatScrolls) {
@@ -149,8 +154,8 @@ TEST_F(Menus, AChoiceListTallerThanTheEditorGetsAWindowOfItsOwnThatScrolls) {
                                    {10, 1 + 3 * view.item_height() + 2}, 0, 0);
     EXPECT_TRUE(presenter.detached().empty());
     overlays.Idle();
-    ASSERT_EQ(target->commands.size(), 1u);
-    EXPECT_EQ(target->commands[0].id, vl::gui::kFirstChoiceCommand + 3);
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].id, vl::gui::kFirstChoiceCommand + 3);
 }
 
 TEST_F(Menus, AWindowThatGoesWhileItsCommandWaitsGetsNothing) {
@@ -164,7 +169,7 @@ TEST_F(Menus, AWindowThatGoesWhileItsCommandWaitsGetsNothing) {
     surface.top.Close();
     EXPECT_FALSE(overlays.HasPendingCommand());
     overlays.Idle();
-    EXPECT_TRUE(target->commands.empty());
+    EXPECT_TRUE(commands.empty());
 }
 
 TEST(ChoiceMenu, OffersEveryEntryUpToTheMaximumAndNoIdPastTheRoutedRange) {

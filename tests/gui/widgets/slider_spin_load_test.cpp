@@ -91,6 +91,28 @@ TEST_F(Spin, StepsWriteEachPositionThroughTheBuddyInPlainDigits) {
     EXPECT_EQ(parameter->texts.back(), "999");
 }
 
+TEST_F(Spin, AHeldArrowRepeatsAfterTheDelayAtTheRepeatRateUntilLetGo) {
+    open("range 0,100", "10");
+    surface.display.press(69, 14, 0);
+    EXPECT_EQ(parameter->texts, std::vector<std::string>{"11"});
+    surface.now_ms += CMySpinButtonCtrl::kRepeatDelayMs - 1;
+    surface.display.idle();
+    EXPECT_EQ(parameter->texts.size(), 1u);
+    surface.now_ms += 1;
+    surface.display.idle();
+    EXPECT_EQ(parameter->texts.back(), "12");
+    for (int i = 0; i < 3; ++i) {
+        surface.now_ms += CMySpinButtonCtrl::kRepeatPeriodMs;
+        surface.display.idle();
+    }
+    EXPECT_EQ(parameter->texts.back(), "15");
+    surface.display.release(69, 14, 0);
+    surface.now_ms += 1000;
+    surface.display.idle();
+    EXPECT_EQ(parameter->texts.back(), "15");
+    EXPECT_EQ(parameter->texts.size(), 5u);
+}
+
 TEST_F(Spin, TheRangeEndsStopTheStepsAndANotEditableParameterDisablesIt) {
     open("range 0,3", "3");
     surface.click(69, 14);
