@@ -417,7 +417,7 @@ TEST_F(PluginEditor, TheContextMenuOffersAboutAndRunsItOnThePanel) {
 }
 
 TEST_F(PluginEditor, TheDriverMovesTheClockTheDoublePressIsTimedBy) {
-    start(64, 48);
+    start(64, 48, false, nullptr, false);
     ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     drive(vl::EDITOR_DRIVER_PRESS, 5, 5);
     drive(vl::EDITOR_DRIVER_RELEASE, 5, 5);

@@ -312,6 +312,20 @@ TEST_F(EditorInX11, AClickInTheWindowReachesThePanel) {
     EXPECT_EQ(CVisualOb::focusObject, editor().panel());
     host->Click(12, 11);
     EXPECT_TRUE(idle_until([&] { return editor().panel()->AboutRequests() == 1; }));
+    // The about box it opened takes the input until Enter, typed in the window, closes it.
+    ASSERT_NE(editor().overlays(), nullptr);
+    vl::EditorDriverOverlays shown;
+    ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex,
+                       vl::EDITOR_DRIVER_OVERLAYS, &shown),
+              1);
+    EXPECT_EQ(shown.about_open, 1);
+    ASSERT_TRUE(host->KeyDown("Return"));
+    ASSERT_TRUE(host->KeyUp("Return"));
+    EXPECT_TRUE(idle_until([&] {
+        dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS,
+                 &shown);
+        return shown.about_open == 0;
+    }));
     // A right click opens the panel's menu.
     host->Click(20, 20, 3);
     EXPECT_TRUE(idle_until([&] { return editor().view().Menu().has_value(); }));
