@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 #include "platform/ui/font_faces.h"
@@ -15,13 +16,22 @@ namespace vl::ui {
 
 namespace {
 
-FT_Library freetype() {
-    static std::once_flag once;
-    static FT_Library library = nullptr;
-    std::call_once(once, [] {
-        if (FT_Init_FreeType(&library) != 0)
-            library = nullptr;
-    });
+// The FreeType library the fonts are made in: made when a font needs it and none is alive (the
+// first caller waits for it), done with the last font that holds it, so nothing of it is left
+// once every font is gone — when a host unloads the plug-in, say.
+std::shared_ptr<void> freetype() {
+    static std::mutex guard;
+    static std::weak_ptr<void> current;
+    const std::lock_guard<std::mutex> lock(guard);
+    std::shared_ptr<void> library = current.lock();
+    if (library != nullptr)
+        return library;
+    FT_Library made = nullptr;
+    if (FT_Init_FreeType(&made) != 0)
+        return nullptr;
+    library = std::shared_ptr<void>(
+        made, [](void* done) { FT_Done_FreeType(static_cast<FT_Library>(done)); });
+    current = library;
     return library;
 }
 
@@ -57,7 +67,8 @@ Font::Font(const FontRequest& request)
       height_pixels_(std::clamp(request.height_pixels, 1, kLargestHeightPixels)) {
     const ResolvedFace resolved = resolve_face(face_);
     family_ = resolved.family;
-    FT_Library library = freetype();
+    library_ = freetype();
+    auto* library = static_cast<FT_Library>(library_.get());
     if (library == nullptr || resolved.file.empty())
         return;
     FT_Face face = nullptr;

@@ -58,6 +58,9 @@ private:
     explicit Font(const FontRequest& request);
     void measure();
 
+    // The FreeType library the face was made in: each font keeps it alive, so it is done only
+    // after the last face (fonts kept in static caches included) when the plug-in is unloaded.
+    std::shared_ptr<void> library_;
     std::string face_;
     std::string family_;
     int height_pixels_ = 0;

@@ -14,14 +14,16 @@ bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
 }
 
-// One configuration for the process, loaded on first use (the first caller waits for it) and
-// handed back to fontconfig at exit so that nothing it allocated is left behind.
+// One configuration of our own, loaded on first use (the first caller waits for it) and handed
+// back when the library is unloaded or the process ends. Only our configuration: fontconfig's
+// process-wide state belongs to the host as well (its toolkit finds fonts through the same
+// library), and finishing it from a plug-in that is being unloaded aborts a host that still
+// holds a configuration of its own.
 struct FontConfigHolder {
     FcConfig* config = FcInitLoadConfigAndFonts();
     ~FontConfigHolder() {
         if (config != nullptr)
             FcConfigDestroy(config);
-        FcFini();
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <fontconfig/fontconfig.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,6 +133,44 @@ TEST_F(PluginLibrary, AHostSeesTheProjectBesideTheLibrary) {
     EXPECT_EQ(plugin.ProductString(), "Test Product");
     EXPECT_TRUE(plugin.CanDo("receiveVstMidiEvent"));
     EXPECT_TRUE(plugin.CanDo("sendVstMidiEvent"));
+}
+
+// A host that finds fonts through fontconfig itself, as toolkits do, keeps them after our
+// plug-in, whose panel drew its text through the same library, is unloaded: the plug-in gives
+// back its own configuration only, never the library's process-wide state.
+TEST_F(PluginLibrary, UnloadingAfterItsPanelDrewTextLeavesTheHostsFontsWorking) {
+    // The host's own configuration, as a toolkit keeps one for the process's life.
+    FcConfig* host_config = FcInitLoadConfigAndFonts();
+    ASSERT_NE(host_config, nullptr);
+    const auto host_finds_a_font = [host_config] {
+        FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Liberation Sans"));
+        FcConfigSubstitute(host_config, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* found = FcFontMatch(host_config, pattern, &result);
+        FcChar8* file = nullptr;
+        const bool ok = found != nullptr &&
+                        FcPatternGetString(found, FC_FILE, 0, &file) == FcResultMatch &&
+                        file != nullptr;
+        if (found != nullptr)
+            FcPatternDestroy(found);
+        FcPatternDestroy(pattern);
+        return ok;
+    };
+    ASSERT_TRUE(host_finds_a_font());
+    // The program row above the panel writes its buttons' texts.
+    const std::vector<uint8_t> project = make_project_bytes({.inputs = 2, .outputs = 2});
+    const std::string library = install("Texts", &project);
+    for (int round = 0; round < 2; ++round) {
+        vl::VST_Wrapper plugin(&owner);
+        ASSERT_EQ(plugin.Load(library), 0);
+        ASSERT_EQ(plugin.OpenEditor(nullptr), 1);
+        plugin.Idle();
+        plugin.CloseEditor();
+        plugin.Unload();
+        EXPECT_TRUE(host_finds_a_font()) << round;
+    }
+    FcConfigDestroy(host_config);
 }
 
 TEST_F(PluginLibrary, AudioPassesBitForBitAtOddBlockSizes) {

@@ -315,8 +315,8 @@ TEST_F(EditorInX11, AClickInTheWindowReachesThePanel) {
     // The about box it opened takes the input until Enter, typed in the window, closes it.
     ASSERT_NE(editor().overlays(), nullptr);
     vl::EditorDriverOverlays shown;
-    ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex,
-                       vl::EDITOR_DRIVER_OVERLAYS, &shown),
+    ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS,
+                       &shown),
               1);
     EXPECT_EQ(shown.about_open, 1);
     ASSERT_TRUE(host->KeyDown("Return"));
@@ -485,6 +485,12 @@ TEST_F(EditorInX11, AHeadlessEditorOpensNoHostedEditor) {
     EXPECT_EQ(client.GetPreferredSize(), (vl::ui::Size{20, 20}));
 }
 
+// Set by a test that ran a GL-drawing plug-in's editor in this process. The software GL
+// driver's worker threads are still there at exit, and the leak checker, stopping every thread
+// to look for leaks, does not always survive them (it dies with "Tracer caught signal 11"): such
+// a process skips the exit check. The plug-in's own cycle is checked without GL elsewhere.
+bool gl_driver_threads_left = false;
+
 TEST_F(EditorInX11, ADebianPluginsEditorShowsInsideThePanel) {
     REQUIRE_XVFB();
     constexpr const char* kPath = "/usr/lib/vst/3BandEQ-vst.so";
@@ -534,6 +540,7 @@ TEST_F(EditorInX11, ADebianPluginsEditorShowsInsideThePanel) {
                 << x << "," << y;
     dispatch(vl::PLUG_EDIT_CLOSE);
     EXPECT_FALSE(module->Wrapper().EditorOpen());
+    gl_driver_threads_left = true;
 }
 
 // Hosts that keep the keyboard pass keys through the editor's key calls.
@@ -566,3 +573,8 @@ TEST_F(EditorInX11, TheHostsKeyCallsReachThePanelAsVirtualKeys) {
 }
 
 }  // namespace
+
+// Asked by the leak checker at exit, where the tests run under it.
+extern "C" __attribute__((visibility("default"), used)) int __lsan_is_turned_off() {
+    return gl_driver_threads_left ? 1 : 0;
+}

@@ -10,6 +10,7 @@
 #include "module_docs/controls/control_base.h"
 #include "platform/archive.h"
 #include "platform/text_number.h"
+#include "tools/make_demo_project/demo_skin.h"
 
 namespace demo {
 namespace {
@@ -107,6 +108,10 @@ ProjectSettings demo_settings() {
     settings.program_count = 1;
     settings.vendor_text = "Orbelion";
     settings.product_text = "Velostrum Demo";
+    // The panel: the "Wet" knob on the demo's own skin, stored in the project.
+    settings.panel_width = kPanelWidth;
+    settings.panel_height = kPanelHeight;
+    settings.skins_stored = 1;
     return settings;
 }
 
@@ -168,6 +173,8 @@ std::unique_ptr<CContainer> build_demo_root(Module_Registry& registry) {
     DemoBuilder::Wire(echo_slider, "Signal Out", echo_level, "Input 2");
     echo_slider.SetTitle(kEchoSliderTitle);
     echo_slider.SetAllProgramsFromText(echo_volts);
+    echo_slider.FindPlug("Appearance")->SetValueText("3");  // a knob
+    echo_slider.SetRect(CControl::kPanelView, {kKnobLeft, kKnobTop, kKnobLeft + 1, kKnobTop + 1});
     CPlug2& left_inside = DemoBuilder::IoSpare(top);
     DemoBuilder::Wire(voices_out, left_inside);
     CPlug2& right_inside = DemoBuilder::IoSpare(top);
@@ -183,7 +190,9 @@ std::vector<uint8_t> project_file_bytes(const ProjectSettings& settings, const C
                                         Module_Registry& registry) {
     vl::Archive ar = vl::Archive::writing();
     ar.set_context(&registry);
-    ProjectHeader::Write(ar, settings, vl::Archive::kCurrentFileVersion);
+    const StoredSkinList skins = demo_skins();
+    ProjectHeader::Write(ar, settings, vl::Archive::kCurrentFileVersion, {},
+                         settings.skins_stored != 0 ? &skins : nullptr);
     ar.write_object(&root);
     return ar.take_bytes();
 }

@@ -37,6 +37,11 @@ inline constexpr const char* kEchoLevelTitle = "Echo Level";
 // host parameter.
 inline constexpr const char* kEchoSliderTitle = "Wet";
 inline constexpr double kEchoSeconds = 0.3;
+// The panel, and where the "Wet" knob sits on it.
+inline constexpr int kPanelWidth = 160;
+inline constexpr int kPanelHeight = 100;
+inline constexpr int kKnobLeft = 60;
+inline constexpr int kKnobTop = 24;
 inline constexpr float kEchoGain = 0.5f;
 
 // What the plug-in announces: a stereo synth "VLdm" of one program.
@@ -48,7 +53,8 @@ ProjectSettings demo_settings();
 // write a half-wired project.
 std::unique_ptr<CContainer> build_demo_root(Module_Registry& registry);
 
-// A whole project file: the header of the current version, then the root.
+// A whole project file: the header of the current version (with the demo's skin where the
+// settings store skins), then the root.
 std::vector<uint8_t> project_file_bytes(const ProjectSettings& settings, const CContainer& root,
                                         Module_Registry& registry);
 
