@@ -16,6 +16,8 @@
 #include "document/skin_bitmap.h"
 #include "document/skin_info.h"
 #include "gui/controls/bitmap_control.h"
+#include "gui/displays/my_owner_drawn.h"
+#include "gui/displays/scope_display.h"
 #include "gui/panel/group.h"
 #include "gui/panel/module_title.h"
 #include "gui/panel/module_visual.h"
@@ -109,6 +111,9 @@ StoredSkinList panel_skin() {
 class PanelControls : public ::testing::Test {
 protected:
     static constexpr int kRate = 44100;
+    // The scope's stored rectangle: larger than its display asks for, which it keeps because it
+    // can be resized.
+    static constexpr DocRect kScopeStored{100, 70, 190, 136};
 
     void SetUp() override {
         g_host = &host;
@@ -129,6 +134,9 @@ protected:
             add_meter(services.Registry(), top, "LED Indicator", "Lamp", {100, 20}, "5");
             add_meter(services.Registry(), top, "Peak Meter", "Peak", {140, 20}, "10");
             add_meter(services.Registry(), top, "Volt Meter", "Volts", {20, 80}, "2.5");
+            CDocOb* scope = top.AddChild(services.Registry().CreateEditorObject("Scope"));
+            dynamic_cast<CUG&>(*scope).SetTitle("Trace");
+            scope->SetRect(CControl::kPanelView, kScopeStored);
             ProjectSettings settings = demo::demo_settings();
             settings.panel_width = 200;
             settings.panel_height = 140;
@@ -316,3 +324,30 @@ TEST_F(PanelControls, MetersShowWhatTheirUnitsMeasured) {
 }
 
 }  // namespace
+
+TEST_F(PanelControls, AScopeOnThePanelDrawsItsDisplayBelowItsTitleAndKeepsItsStoredSize) {
+    CMyOwnerDrawn* display = widget_of<CMyOwnerDrawn>("Trace");
+    ASSERT_NE(display, nullptr);
+    CVisualOb* frame = display->Parent()->Parent();
+    EXPECT_TRUE(frame->HasFlags(VF_SIZE_GRIP));
+    const ui::Rect framed = frame->WindowRect();
+    EXPECT_EQ(framed.right - framed.left, kScopeStored.width());
+    EXPECT_EQ(framed.bottom - framed.top, kScopeStored.height());
+    const ui::Rect at = display->WindowRect();
+    EXPECT_GT(at.top, framed.top + 5);  // the title is above it
+    // An unwired scope draws its zero-volt axis across the middle of its display, and nothing
+    // of that colour elsewhere on the panel.
+    const ui::PixelSurface panel = shown("scope");
+    const int middle = at.top + (at.bottom - at.top) / 2;
+    int on_axis = 0;
+    for (int x = at.left; x < at.right; ++x)
+        on_axis += panel.colour_at(x, middle) == ScopeDisplay::kAxisColour;
+    EXPECT_GE(on_axis, (at.right - at.left) * 3 / 4);
+    int outside = 0;
+    for (int y = 0; y < panel.height(); ++y)
+        for (int x = 0; x < panel.width(); ++x)
+            outside +=
+                (x < framed.left || x >= framed.right || y < framed.top || y >= framed.bottom) &&
+                panel.colour_at(x, y) == ScopeDisplay::kAxisColour;
+    EXPECT_EQ(outside, 0);
+}
