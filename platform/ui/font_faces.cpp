@@ -15,13 +15,13 @@ bool same_name(std::string_view a, std::string_view b) {
 }
 
 // One configuration for the process, loaded on first use (the first caller waits for it) and
-// handed back to fontconfig at exit so that nothing it allocated is left behind.
+// handed back to fontconfig at exit or unload. The library's global state is left alone: a host
+// that uses fontconfig itself outlives us, and tearing it down under it aborts the host.
 struct FontConfigHolder {
     FcConfig* config = FcInitLoadConfigAndFonts();
     ~FontConfigHolder() {
         if (config != nullptr)
             FcConfigDestroy(config);
-        FcFini();
     }
 };
 
