@@ -23,9 +23,15 @@
 #include "gui/panel/module_visual.h"
 #include "gui/panel/text_label.h"
 #include "gui/visual/panel_root.h"
+#include "gui/widgets/my_button.h"
+#include "gui/widgets/my_edit.h"
+#include "gui/widgets/my_slider_ctrl.h"
+#include "gui/widgets/virtual_keys.h"
+#include "gui/widgets/widget_look.h"
 #include "module_docs/controls/control_base.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"
+#include "platform/text_number.h"
 #include "platform/ui/png_file.h"
 #include "platform/vst2/aeffect.h"
 #include "platform/vst2/opcodes.h"
@@ -43,6 +49,7 @@ namespace {
 using namespace plugin_test;
 namespace fs = std::filesystem;
 namespace ui = vl::ui;
+namespace look = vl::gui::widget_look;
 
 struct HostRecord {
     std::vector<std::pair<int32_t, float>> automated;
@@ -123,7 +130,7 @@ protected:
             std::unique_ptr<CContainer> root = demo::build_demo_root(services.Registry());
             CContainer& top = *top_container_of(*root);
             auto& wet = *dynamic_cast<CControl*>(child_named(top, demo::kEchoSliderTitle));
-            wet.FindPlug("Appearance")->SetValueText("3");  // "knob_med"
+            wet.FindPlug("Appearance")->SetValueText(WetAppearance());
             wet.SetRect(CControl::kPanelView, {20, 20, 21, 21});
             lo_ = std::stod(wet.FindPlug("Lo Value")->ValueText());
             hi_ = std::stod(wet.FindPlug("Hi Value")->ValueText());
@@ -167,6 +174,8 @@ protected:
         ASSERT_GE(wet_, 0);
         ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
     }
+    // "knob_med".
+    virtual const char* WetAppearance() const { return "3"; }
     void TearDown() override {
         if (effect != nullptr)
             dispatch(vl::PLUG_CLOSE);
@@ -187,6 +196,10 @@ protected:
     }
     void drive(vl::EditorDriverCommand command, ui::Point p, int flags = 0) {
         vl::EditorDriverInput input{p.x, p.y, flags, 0};
+        ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, command, &input), 1);
+    }
+    void drive_key(vl::EditorDriverCommand command, int code) {
+        vl::EditorDriverInput input{0, 0, 0, code};
         ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, command, &input), 1);
     }
     // What the editor shows, as the driver writes it.
@@ -350,4 +363,93 @@ TEST_F(PanelControls, AScopeOnThePanelDrawsItsDisplayBelowItsTitleAndKeepsItsSto
                 (x < framed.left || x >= framed.right || y < framed.top || y >= framed.bottom) &&
                 panel.colour_at(x, y) == ScopeDisplay::kAxisColour;
     EXPECT_EQ(outside, 0);
+}
+
+// The same slider as a plain window slider, and as a plain push button.
+class PanelWindowSlider : public PanelControls {
+protected:
+    const char* WetAppearance() const override { return "0"; }
+};
+class PanelPushButton : public PanelControls {
+protected:
+    const char* WetAppearance() const override { return "6"; }
+};
+
+TEST_F(PanelWindowSlider, DraggingTheThumbIsAutomationAndTheReadoutFollows) {
+    CMySliderCtrl* slider = widget_of<CMySliderCtrl>(demo::kEchoSliderTitle);
+    CMyEdit* readout = widget_of<CMyEdit>(demo::kEchoSliderTitle);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(readout, nullptr);
+    const float before = effect->getParameter(effect, wet_);
+    EXPECT_EQ(slider->Position(), CMySliderCtrl::kRangeMax - int(before * 100 + 0.5f));
+    const ui::Rect at = slider->WindowRect();
+    const ui::Rect thumb = slider->ThumbRect();
+    const ui::Point grab{at.left + (thumb.left + thumb.right) / 2,
+                         at.top + (thumb.top + thumb.bottom) / 2};
+    const ui::PixelSurface shown_before = shown("slider_before");
+    const ui::ColourRef thumb_face = shown_before.colour_at(grab.x, grab.y);
+    // Dragged to the top: full scale.
+    drive(vl::EDITOR_DRIVER_PRESS, grab);
+    drive(vl::EDITOR_DRIVER_MOVE, {grab.x, at.top - 40}, MK_LBUTTON);
+    drive(vl::EDITOR_DRIVER_RELEASE, {grab.x, at.top - 40});
+    EXPECT_EQ(slider->Position(), 0);
+    ASSERT_FALSE(host.automated.empty());
+    EXPECT_EQ(host.automated.back().first, wet_);
+    EXPECT_FLOAT_EQ(host.automated.back().second, 1.0f);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, wet_), 1.0f);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    const ui::PixelSurface shown_after = shown("slider_top");
+    const ui::Rect top_thumb = slider->ThumbRect();
+    EXPECT_LT(top_thumb.top, thumb.top);
+    EXPECT_EQ(shown_after.colour_at(grab.x, at.top + (top_thumb.top + top_thumb.bottom) / 2),
+              thumb_face);
+    EXPECT_EQ(readout->WindowText(), vl::format_fixed(hi_, 2));
+}
+
+TEST_F(PanelWindowSlider, TextTypedIntoTheReadoutIsAutomationAndMovesTheThumb) {
+    CMySliderCtrl* slider = widget_of<CMySliderCtrl>(demo::kEchoSliderTitle);
+    CMyEdit* readout = widget_of<CMyEdit>(demo::kEchoSliderTitle);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(readout, nullptr);
+    const ui::Rect at = readout->WindowRect();
+    const ui::Point inside{(at.left + at.right) / 2, (at.top + at.bottom) / 2};
+    drive(vl::EDITOR_DRIVER_PRESS, inside);
+    drive(vl::EDITOR_DRIVER_RELEASE, inside);
+    drive_key(vl::EDITOR_DRIVER_KEY_DOWN, vl::gui::keys::kEnd);
+    for (int i = 0; i < 12; ++i)
+        drive_key(vl::EDITOR_DRIVER_CHAR, vl::gui::keys::kBackspace);
+    const double typed = lo_ + (hi_ - lo_) * 0.25;
+    for (char c : vl::format_fixed(typed, 2))
+        drive_key(vl::EDITOR_DRIVER_CHAR, c);
+    EXPECT_TRUE(host.automated.empty());  // nothing is written while typing
+    EXPECT_EQ(readout->WindowText(), vl::format_fixed(typed, 2));
+    EXPECT_TRUE(readout->HasWindowFocus());
+    // A click on the empty panel takes the focus away: the edit is written.
+    drive(vl::EDITOR_DRIVER_PRESS, {60, 130});
+    drive(vl::EDITOR_DRIVER_RELEASE, {60, 130});
+    ASSERT_FALSE(host.automated.empty());
+    EXPECT_EQ(host.automated.back().first, wet_);
+    EXPECT_NEAR(host.automated.back().second, 0.25f, 1e-5);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(slider->Position(), 75);
+}
+
+TEST_F(PanelPushButton, HoldingTheButtonSendsFullScaleAndLettingGoZero) {
+    CMyButton* button = widget_of<CMyButton>(demo::kEchoSliderTitle);
+    ASSERT_NE(button, nullptr);
+    const ui::Rect at = button->WindowRect();
+    const ui::Point inside{(at.left + at.right) / 2, (at.top + at.bottom) / 2};
+    // Snapped to a button's two ends, the value starts at the low one.
+    effect->setParameter(effect, wet_, 0.0f);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_FALSE(button->IsPushed());
+    EXPECT_EQ(shown("button_up").colour_at(at.left, at.top), look::highlight());
+    drive(vl::EDITOR_DRIVER_PRESS, inside);
+    ASSERT_FALSE(host.automated.empty());
+    EXPECT_EQ(host.automated.back(), std::make_pair(wet_, 1.0f));
+    EXPECT_TRUE(button->IsPushed());
+    EXPECT_EQ(shown("button_down").colour_at(at.left, at.top), look::dark_shadow());
+    drive(vl::EDITOR_DRIVER_RELEASE, inside);
+    EXPECT_EQ(host.automated.back(), std::make_pair(wet_, 0.0f));
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, wet_), 0.0f);
 }
