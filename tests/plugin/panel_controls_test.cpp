@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/container.h"
@@ -35,6 +39,7 @@
 #include "platform/ui/png_file.h"
 #include "platform/vst2/aeffect.h"
 #include "platform/vst2/opcodes.h"
+#include "platform/x11/host/x11_host_window.h"
 #include "plugin/document_engine_builder.h"
 #include "plugin/document_project_services.h"
 #include "plugin/editor/editor_driver.h"
@@ -42,6 +47,7 @@
 #include "plugin/project_header.h"
 #include "plugin/vl_vst.h"
 #include "tests/plugin/plugin_test_support.h"
+#include "tests/support/xvfb_server.h"
 #include "tools/make_demo_project/demo_project.h"
 
 namespace {
@@ -172,13 +178,16 @@ protected:
                 wet_ = i;
         }
         ASSERT_GE(wet_, 0);
-        ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+        OpenEditor();
     }
+    // Headless: the driver's surface is all there is.
+    virtual void OpenEditor() { ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1); }
     // "knob_med".
     virtual const char* WetAppearance() const { return "3"; }
     void TearDown() override {
         if (effect != nullptr)
             dispatch(vl::PLUG_CLOSE);
+        host_window.reset();
         g_host = nullptr;
         vl::MessageSink::instance().set_echo(true);
     }
@@ -249,6 +258,7 @@ protected:
 
     Scratch scratch;
     HostRecord host;
+    std::unique_ptr<vl::x11::X11HostWindow> host_window;  // the editor's parent, when in X11
     VlVst* plugin = nullptr;
     vl::AEffect* effect = nullptr;
     int32_t wet_ = -1;  // the slider's host parameter
@@ -452,4 +462,59 @@ TEST_F(PanelPushButton, HoldingTheButtonSendsFullScaleAndLettingGoZero) {
     drive(vl::EDITOR_DRIVER_RELEASE, inside);
     EXPECT_EQ(host.automated.back(), std::make_pair(wet_, 0.0f));
     EXPECT_FLOAT_EQ(effect->getParameter(effect, wet_), 0.0f);
+}
+
+// The same panel in a host's X11 window on the tests' own server: the pointer is the server's.
+class PanelControlsInX11 : public PanelControls {
+protected:
+    void OpenEditor() override {
+        REQUIRE_XVFB();
+        vl::ERect* rect = nullptr;
+        ASSERT_EQ(dispatch(vl::PLUG_EDIT_GET_RECT, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        std::string error;
+        host_window =
+            vl::x11::X11HostWindow::Open(test_x11::XvfbServer::instance().name(),
+                                         rect->right - rect->left, rect->bottom - rect->top, error);
+        ASSERT_NE(host_window, nullptr) << error;
+        ASSERT_TRUE(host_window->can_inject());
+        ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host_window->window_pointer()), 1);
+    }
+    // Idle calls, as a host makes them, until the condition holds (at most two seconds).
+    bool idle_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 400; ++i) {
+            host_window->Sync();
+            dispatch(vl::PLUG_EDIT_IDLE);
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
+
+TEST_F(PanelControlsInX11, ADragInTheWindowTurnsTheKnobAndIsAutomationTheHostReadsBack) {
+    const float before = effect->getParameter(effect, wet_);
+    const float expected = std::min(1.0f, before + 0.35f);
+    const ui::Point c = knob_centre();
+    // 70 pixels up at half a point a pixel: 35 points more, however the server splits the way.
+    host_window->Press(c.x, c.y);
+    host_window->MoveTo(c.x, c.y - 35);
+    host_window->MoveTo(c.x, c.y - 70);
+    host_window->Release(c.x, c.y - 70);
+    ASSERT_TRUE(idle_until([&] {
+        return !host.automated.empty() && std::abs(host.automated.back().second - expected) < 1e-5f;
+    }));
+    EXPECT_EQ(host.automated.back().first, wet_);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, wet_), host.automated.back().second);
+    for (const auto& [index, value] : host.automated) {
+        EXPECT_EQ(index, wet_);
+        EXPECT_GT(value, before);
+    }
+    // The window shows the turned knob.
+    const int frame = (int(expected * 100 + 0.5f) * 3 + 50) / 100;
+    ASSERT_TRUE(idle_until([&] {
+        const std::optional<ui::PixelSurface> grabbed = host_window->Grab();
+        return grabbed && grabbed->colour_at(c.x, c.y) == kFrames[frame];
+    }));
 }
