@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <mutex>
 
 #include "platform/ui/font_faces.h"
 
@@ -15,14 +14,24 @@ namespace vl::ui {
 
 namespace {
 
-FT_Library freetype() {
-    static std::once_flag once;
-    static FT_Library library = nullptr;
-    std::call_once(once, [] {
+// Made on first use (the first caller waits for it) and given back when the last face made from
+// it and the process's or the unloaded plug-in's own reference are gone, so that a host unloading
+// us keeps nothing of it.
+struct FreeTypeHolder {
+    FT_Library library = nullptr;
+    FreeTypeHolder() {
         if (FT_Init_FreeType(&library) != 0)
             library = nullptr;
-    });
-    return library;
+    }
+    ~FreeTypeHolder() {
+        if (library != nullptr)
+            FT_Done_FreeType(library);
+    }
+};
+
+std::shared_ptr<FreeTypeHolder> freetype() {
+    static const std::shared_ptr<FreeTypeHolder> holder = std::make_shared<FreeTypeHolder>();
+    return holder;
 }
 
 // Characters 0x80-0x9F of Windows-1252; the rest of the code page matches Latin-1.
@@ -57,7 +66,8 @@ Font::Font(const FontRequest& request)
       height_pixels_(std::clamp(request.height_pixels, 1, kLargestHeightPixels)) {
     const ResolvedFace resolved = resolve_face(face_);
     family_ = resolved.family;
-    FT_Library library = freetype();
+    std::shared_ptr<FreeTypeHolder> holder = freetype();
+    FT_Library library = holder->library;
     if (library == nullptr || resolved.file.empty())
         return;
     FT_Face face = nullptr;
@@ -68,6 +78,7 @@ Font::Font(const FontRequest& request)
         return;
     }
     ft_face_ = face;
+    library_ = std::move(holder);
     measure();
 }
 

@@ -61,6 +61,8 @@ private:
     std::string face_;
     std::string family_;
     int height_pixels_ = 0;
+    // The FreeType library the face belongs to, kept while the face lives.
+    std::shared_ptr<void> library_;
     void* ft_face_ = nullptr;  // FT_Face, kept out of this header
     TextMetrics metrics_;
     std::unordered_map<unsigned char, Glyph> glyphs_;
