@@ -8,8 +8,10 @@
 #include "gui/containers/control_frame.h"
 #include "gui/containers/layout_visuals.h"
 #include "gui/containers/tab_box_wnd.h"
+#include "gui/sequencer/ctl_step_seq.h"
 #include "gui/structure/line_wnd.h"
 #include "gui/structure/properties_page.h"
+#include "gui/widgets/my_button.h"
 
 void LayoutViewFactory::AddPropertiesPage(CDocOb& object, CVisualOb* paint_object) {
     add_properties_page(object, paint_object);
@@ -21,21 +23,42 @@ CVisualOb* LayoutViewFactory::CreateLayoutVisual(CDocOb& object, int view) {
     return create_layout_visual(object, view);
 }
 
-CVisualOb* LayoutViewFactory::MakeFreeControlWidget(control_ob& control) {
-    CMyBmpCtrl2* widget = nullptr;
-    switch (control.object_type()) {
-        case control_ob::kBitmap:
-            widget = new CMyBmpCtrl2();
-            break;
-        case control_ob::kTintedBitmap:
-            widget = new CMyBmpCtrlTinted();
-            break;
-        default:
-            return nullptr;
-    }
+CVisualOb* LayoutViewFactory::CreateSequencerPanel(CDocOb& sequencer, int kind) {
+    return new ctl_step_seq(sequencer, kind);
+}
+
+namespace {
+
+// A free control's push button, owning the mappers its bindings go through.
+class FreeControlButton : public CMyButton {
+public:
+    FreeControlButton() : CMyButton("", {0, 0, 2, 2}, nullptr) {}
+    std::vector<std::unique_ptr<control_mapper_base>>& Mappers() { return mappers_; }
+
+private:
+    std::vector<std::unique_ptr<control_mapper_base>> mappers_;
+};
+
+template <typename Widget>
+CVisualOb* bound(Widget* widget, control_ob& control) {
     widget->SetFlags(VF_OWNED, true);
     control.BindWidget(*widget, widget->Mappers());
     return widget;
+}
+
+}  // namespace
+
+CVisualOb* LayoutViewFactory::MakeFreeControlWidget(control_ob& control) {
+    switch (control.object_type()) {
+        case control_ob::kBitmap:
+            return bound(new CMyBmpCtrl2(), control);
+        case control_ob::kButton:
+            return bound(new FreeControlButton(), control);
+        case control_ob::kTintedBitmap:
+            return bound(new CMyBmpCtrlTinted(), control);
+        default:
+            return nullptr;
+    }
 }
 
 void LayoutViewFactory::Install(LayoutViewFactory* factory) {

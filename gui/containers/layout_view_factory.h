@@ -1,8 +1,9 @@
 // The view factory through which document objects get the visuals this part of the panel GUI
 // makes: panel groups, sub-panels, tabbed boxes and free-control frames in the panel view,
 // wires in the structure view, and properties pages. Free controls of "Object Type" "Bitmap"
-// and "Bitmap (Tinted)" get their skin-picture widget, bound to what the control binds; default
-// widgets of parameters and the "Button" type are other widgets' and are none here.
+// and "Bitmap (Tinted)" get their skin-picture widget and "Button" a push button, bound to what
+// the control binds; pattern sequencers get their fixed panel. Default widgets of parameters are
+// other widgets' and are none here.
 #pragma once
 
 #include "document/document_view_factory.h"
@@ -16,6 +17,7 @@ public:
         return nullptr;
     }
     CVisualOb* CreateLayoutVisual(CDocOb& object, int view) override;
+    CVisualOb* CreateSequencerPanel(CDocOb& sequencer, int kind) override;
 
     // The widget of a free control's "Object Type", bound; none for a type it does not make.
     static CVisualOb* MakeFreeControlWidget(control_ob& control);

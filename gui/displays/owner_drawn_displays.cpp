@@ -47,18 +47,30 @@ std::unique_ptr<hasOwnerDrawn> MakeOwnerDrawnDisplay(CDocOb& object) {
     return nullptr;
 }
 
+namespace {
+
+// Displays whose content scales with the space they get; the others keep their own size.
+bool IsResizable(CDocOb& object) {
+    return dynamic_cast<Ctl_Keyboard2*>(&object) != nullptr ||
+           dynamic_cast<Ctl_Scope*>(&object) != nullptr ||
+           dynamic_cast<Ctl_FreqAn*>(&object) != nullptr ||
+           dynamic_cast<Ctl_Env_Edit*>(&object) != nullptr ||
+           dynamic_cast<Ctl_WaveShape2*>(&object) != nullptr;
+}
+
+}  // namespace
+
 CMyOwnerDrawn* AddOwnerDrawnDisplay(CDocOb& object, CVisualOb* paint_object) {
     std::unique_ptr<hasOwnerDrawn> display = MakeOwnerDrawnDisplay(object);
     if (display == nullptr)
         return nullptr;
     const bool keyboard = dynamic_cast<Ctl_Keyboard2*>(&object) != nullptr;
     CMyOwnerDrawn* window = hasOwnerDrawn::CreateDisplayWindow(std::move(display), paint_object);
-    if (keyboard) {
-        // The last keyboard whose display was made takes the keys typed anywhere on the panel.
+    // The last keyboard whose display was made takes the keys typed anywhere on the panel.
+    if (keyboard)
         CVisualOb::keyListener = window;
-        if (paint_object != nullptr)
-            paint_object->SetFlags(VF_SIZE_GRIP, true);
-    }
+    if (paint_object != nullptr && IsResizable(object))
+        paint_object->SetFlags(VF_SIZE_GRIP, true);
     return window;
 }
 

@@ -17,8 +17,8 @@ namespace vl::gui {
 std::unique_ptr<hasOwnerDrawn> MakeOwnerDrawnDisplay(CDocOb& object);
 
 // The object's display window adopted under the paint object (none when it draws no display).
-// A keyboard's display becomes the panel's key listener, and its paint object gets the size
-// grip.
+// A keyboard's display becomes the panel's key listener; the paint object of a keyboard, scope,
+// analyser, envelope editor or formula shaper gets the size grip.
 CMyOwnerDrawn* AddOwnerDrawnDisplay(CDocOb& object, CVisualOb* paint_object);
 
 }  // namespace vl::gui

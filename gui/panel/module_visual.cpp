@@ -6,6 +6,7 @@
 #include "document/generic_parameter.h"
 #include "document/notification_codes.h"
 #include "document/view_kinds.h"
+#include "gui/displays/owner_drawn_displays.h"
 #include "gui/panel/group.h"
 #include "gui/panel/plug_label.h"
 #include "platform/ui/system_colours.h"
@@ -67,6 +68,8 @@ void Ctl_Wnd::Open() {
     group->SetFlags(VF_TOOLTIP_FROM_PARENT | VF_OWNED, true);
     SetChild(group);
     module_->AddPanelVisuals(this);
+    // A module that paints its own display shows it below its items; some also become resizable.
+    vl::gui::AddOwnerDrawnDisplay(*module_, this);
     const DocRect stored = module_->GetRect(ViewKind());
     Size size = GetPreferredSize();
     if (HasFlags(VF_SIZE_GRIP)) {

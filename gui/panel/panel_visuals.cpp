@@ -1,10 +1,14 @@
 #include "gui/panel/panel_visuals.h"
 
+#include "engine/plug_types.h"
 #include "gui/controls/bitmap_control.h"
 #include "gui/panel/module_title.h"
 #include "gui/panel/module_visual.h"
 #include "gui/panel/plug_label.h"
 #include "gui/panel/text_label.h"
+#include "gui/widgets/my_button.h"
+#include "gui/widgets/my_edit.h"
+#include "gui/widgets/my_slider_ctrl.h"
 
 namespace {
 
@@ -72,4 +76,23 @@ CVisualOb* PanelVisuals::CreateTextLabel(generic_parameter* watched, bool transp
     label->SetBackColour(background_colour);
     label->Watch(watched);
     return label;
+}
+
+CVisualOb* PanelVisuals::CreatePlatformSlider(generic_parameter& parameter) {
+    auto* slider = new CMySliderCtrl();
+    slider->Watch(&parameter);
+    return slider;
+}
+
+CVisualOb* PanelVisuals::CreatePushButton(generic_parameter& parameter) {
+    auto* button = new CMyButton("", {0, 0, 2, 2}, nullptr);
+    button->Watch(&parameter);
+    return button;
+}
+
+CVisualOb* PanelVisuals::CreateNumericReadout(generic_parameter& parameter, int width_chars) {
+    auto* readout = new CMyEdit(DT_DOUBLE);
+    readout->SetWidthInChars(width_chars);
+    readout->Watch(&parameter);
+    return readout;
 }

@@ -1,7 +1,6 @@
 // The panel GUI's side of the modules' panel looks: module frames, title labels, text labels and
-// bitmap controls made for the document objects that ask for them. Installed while an editor
-// shows a panel; the window widgets (platform slider, push button, numeric readout) are not
-// made here and come out as none.
+// bitmap controls and window widgets (slider, push button, numeric readout) made for the document
+// objects that ask for them. Installed while an editor shows a panel.
 #pragma once
 
 #include "document/panel_visual_factory.h"
@@ -23,4 +22,9 @@ public:
                                    uint32_t extra_flags) override;
     CVisualOb* CreateTextLabel(generic_parameter* watched, bool transparent,
                                uint32_t background_colour) override;
+    CVisualOb* CreatePlatformSlider(generic_parameter& parameter) override;
+    // Without a caption.
+    CVisualOb* CreatePushButton(generic_parameter& parameter) override;
+    // A number field of that width.
+    CVisualOb* CreateNumericReadout(generic_parameter& parameter, int width_chars) override;
 };

@@ -7,7 +7,8 @@
 #include "document/control_mapper.h"
 #include "document/doc_ob.h"
 #include "document/generic_parameter.h"
-#include "gui/program_row/labelled_widget.h"
+#include "gui/panel/group.h"
+#include "gui/panel/text_label.h"
 #include "gui/program_row/parameter_widget.h"
 #include "gui/program_row/program_row_button.h"
 #include "gui/visual/modifier_keys.h"
@@ -39,8 +40,19 @@ CPatchSelDecorator::CPatchSelDecorator(CDocOb& container) {
         row.push_back(widget);
         row.push_back(new ProgramRowButton("v", control_mapper_bmc_menu::kProgramMenu, container));
     }
-    if (generic_parameter* channel = parameter_named(container, "Channel"))
-        row.push_back(new LabelledWidget("Chan", parameter_widget(*channel)));
+    if (generic_parameter* channel = parameter_named(container, "Channel")) {
+        auto* label = new CMyTextLabel("Chan", {0, 0, 2, 2}, true);
+        label->SetTextColour(0);
+        auto* group = new CGroup();
+        // No row gap: the pair stays as high as the list, within the row's line.
+        group->SetSpacing(4, 0);
+        group->AddItem(label, 0, 0);
+        if (CVisualOb* widget = parameter_widget(*channel))
+            group->AddItem(widget, 0, 1);
+        for (CVisualOb* item : *group->Children())
+            item->SetFlags(VF_OWNED, true);
+        row.push_back(group);
+    }
     row.push_back(new ProgramRowButton("FILE", control_mapper_bmc_menu::kBankMenu, container));
     row.push_back(new ProgramRowButton(" COPY", control_mapper_bmc_menu::kCopyPrograms, container));
     for (int index = 0; index < int(row.size()); ++index) {

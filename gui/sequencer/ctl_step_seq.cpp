@@ -5,7 +5,7 @@
 #include "document/control_mapper.h"
 #include "document/doc_ob.h"
 #include "document/generic_parameter.h"
-#include "gui/program_row/labelled_widget.h"
+#include "gui/panel/text_label.h"
 #include "gui/program_row/parameter_widget.h"
 #include "gui/widgets/my_button.h"
 
@@ -27,7 +27,7 @@ void ctl_step_seq::AddParameter(SequencerGrid& grid, const char* name, int row, 
 }
 
 void ctl_step_seq::AddLabel(SequencerGrid& grid, const char* text, int row, int column) {
-    auto* label = new LabelledWidget(text, nullptr);
+    auto* label = new CMyTextLabel(text, {0, 0, 2, 2}, true);
     label->SetFlags(VF_OWNED, true);
     grid.AddItem(label, row, column);
 }

@@ -6,27 +6,40 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/container.h"
 #include "document/skin_bitmap.h"
 #include "document/skin_info.h"
 #include "gui/controls/bitmap_control.h"
+#include "gui/displays/my_owner_drawn.h"
+#include "gui/displays/scope_display.h"
 #include "gui/panel/group.h"
 #include "gui/panel/module_title.h"
 #include "gui/panel/module_visual.h"
 #include "gui/panel/text_label.h"
 #include "gui/visual/panel_root.h"
+#include "gui/widgets/my_button.h"
+#include "gui/widgets/my_edit.h"
+#include "gui/widgets/my_slider_ctrl.h"
+#include "gui/widgets/virtual_keys.h"
+#include "gui/widgets/widget_look.h"
 #include "module_docs/controls/control_base.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"
+#include "platform/text_number.h"
 #include "platform/ui/png_file.h"
 #include "platform/vst2/aeffect.h"
 #include "platform/vst2/opcodes.h"
+#include "platform/x11/host/x11_host_window.h"
 #include "plugin/document_engine_builder.h"
 #include "plugin/document_project_services.h"
 #include "plugin/editor/editor_driver.h"
@@ -34,6 +47,7 @@
 #include "plugin/project_header.h"
 #include "plugin/vl_vst.h"
 #include "tests/plugin/plugin_test_support.h"
+#include "tests/support/xvfb_server.h"
 #include "tools/make_demo_project/demo_project.h"
 
 namespace {
@@ -41,6 +55,7 @@ namespace {
 using namespace plugin_test;
 namespace fs = std::filesystem;
 namespace ui = vl::ui;
+namespace look = vl::gui::widget_look;
 
 struct HostRecord {
     std::vector<std::pair<int32_t, float>> automated;
@@ -109,6 +124,9 @@ StoredSkinList panel_skin() {
 class PanelControls : public ::testing::Test {
 protected:
     static constexpr int kRate = 44100;
+    // The scope's stored rectangle: larger than its display asks for, which it keeps because it
+    // can be resized.
+    static constexpr DocRect kScopeStored{100, 70, 190, 136};
 
     void SetUp() override {
         g_host = &host;
@@ -118,7 +136,7 @@ protected:
             std::unique_ptr<CContainer> root = demo::build_demo_root(services.Registry());
             CContainer& top = *top_container_of(*root);
             auto& wet = *dynamic_cast<CControl*>(child_named(top, demo::kEchoSliderTitle));
-            wet.FindPlug("Appearance")->SetValueText("3");  // "knob_med"
+            wet.FindPlug("Appearance")->SetValueText(WetAppearance());
             wet.SetRect(CControl::kPanelView, {20, 20, 21, 21});
             lo_ = std::stod(wet.FindPlug("Lo Value")->ValueText());
             hi_ = std::stod(wet.FindPlug("Hi Value")->ValueText());
@@ -129,6 +147,9 @@ protected:
             add_meter(services.Registry(), top, "LED Indicator", "Lamp", {100, 20}, "5");
             add_meter(services.Registry(), top, "Peak Meter", "Peak", {140, 20}, "10");
             add_meter(services.Registry(), top, "Volt Meter", "Volts", {20, 80}, "2.5");
+            CDocOb* scope = top.AddChild(services.Registry().CreateEditorObject("Scope"));
+            dynamic_cast<CUG&>(*scope).SetTitle("Trace");
+            scope->SetRect(CControl::kPanelView, kScopeStored);
             ProjectSettings settings = demo::demo_settings();
             settings.panel_width = 200;
             settings.panel_height = 140;
@@ -157,11 +178,16 @@ protected:
                 wet_ = i;
         }
         ASSERT_GE(wet_, 0);
-        ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+        OpenEditor();
     }
+    // Headless: the driver's surface is all there is.
+    virtual void OpenEditor() { ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1); }
+    // "knob_med".
+    virtual const char* WetAppearance() const { return "3"; }
     void TearDown() override {
         if (effect != nullptr)
             dispatch(vl::PLUG_CLOSE);
+        host_window.reset();
         g_host = nullptr;
         vl::MessageSink::instance().set_echo(true);
     }
@@ -179,6 +205,10 @@ protected:
     }
     void drive(vl::EditorDriverCommand command, ui::Point p, int flags = 0) {
         vl::EditorDriverInput input{p.x, p.y, flags, 0};
+        ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, command, &input), 1);
+    }
+    void drive_key(vl::EditorDriverCommand command, int code) {
+        vl::EditorDriverInput input{0, 0, 0, code};
         ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, command, &input), 1);
     }
     // What the editor shows, as the driver writes it.
@@ -228,6 +258,7 @@ protected:
 
     Scratch scratch;
     HostRecord host;
+    std::unique_ptr<vl::x11::X11HostWindow> host_window;  // the editor's parent, when in X11
     VlVst* plugin = nullptr;
     vl::AEffect* effect = nullptr;
     int32_t wet_ = -1;  // the slider's host parameter
@@ -316,3 +347,174 @@ TEST_F(PanelControls, MetersShowWhatTheirUnitsMeasured) {
 }
 
 }  // namespace
+
+TEST_F(PanelControls, AScopeOnThePanelDrawsItsDisplayBelowItsTitleAndKeepsItsStoredSize) {
+    CMyOwnerDrawn* display = widget_of<CMyOwnerDrawn>("Trace");
+    ASSERT_NE(display, nullptr);
+    CVisualOb* frame = display->Parent()->Parent();
+    EXPECT_TRUE(frame->HasFlags(VF_SIZE_GRIP));
+    const ui::Rect framed = frame->WindowRect();
+    EXPECT_EQ(framed.right - framed.left, kScopeStored.width());
+    EXPECT_EQ(framed.bottom - framed.top, kScopeStored.height());
+    const ui::Rect at = display->WindowRect();
+    EXPECT_GT(at.top, framed.top + 5);  // the title is above it
+    // An unwired scope draws its zero-volt axis across the middle of its display, and nothing
+    // of that colour elsewhere on the panel.
+    const ui::PixelSurface panel = shown("scope");
+    const int middle = at.top + (at.bottom - at.top) / 2;
+    int on_axis = 0;
+    for (int x = at.left; x < at.right; ++x)
+        on_axis += panel.colour_at(x, middle) == ScopeDisplay::kAxisColour;
+    EXPECT_GE(on_axis, (at.right - at.left) * 3 / 4);
+    int outside = 0;
+    for (int y = 0; y < panel.height(); ++y)
+        for (int x = 0; x < panel.width(); ++x)
+            outside +=
+                (x < framed.left || x >= framed.right || y < framed.top || y >= framed.bottom) &&
+                panel.colour_at(x, y) == ScopeDisplay::kAxisColour;
+    EXPECT_EQ(outside, 0);
+}
+
+// The same slider as a plain window slider, and as a plain push button.
+class PanelWindowSlider : public PanelControls {
+protected:
+    const char* WetAppearance() const override { return "0"; }
+};
+class PanelPushButton : public PanelControls {
+protected:
+    const char* WetAppearance() const override { return "6"; }
+};
+
+TEST_F(PanelWindowSlider, DraggingTheThumbIsAutomationAndTheReadoutFollows) {
+    CMySliderCtrl* slider = widget_of<CMySliderCtrl>(demo::kEchoSliderTitle);
+    CMyEdit* readout = widget_of<CMyEdit>(demo::kEchoSliderTitle);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(readout, nullptr);
+    const float before = effect->getParameter(effect, wet_);
+    EXPECT_EQ(slider->Position(), CMySliderCtrl::kRangeMax - int(before * 100 + 0.5f));
+    const ui::Rect at = slider->WindowRect();
+    const ui::Rect thumb = slider->ThumbRect();
+    const ui::Point grab{at.left + (thumb.left + thumb.right) / 2,
+                         at.top + (thumb.top + thumb.bottom) / 2};
+    const ui::PixelSurface shown_before = shown("slider_before");
+    const ui::ColourRef thumb_face = shown_before.colour_at(grab.x, grab.y);
+    // Dragged to the top: full scale.
+    drive(vl::EDITOR_DRIVER_PRESS, grab);
+    drive(vl::EDITOR_DRIVER_MOVE, {grab.x, at.top - 40}, MK_LBUTTON);
+    drive(vl::EDITOR_DRIVER_RELEASE, {grab.x, at.top - 40});
+    EXPECT_EQ(slider->Position(), 0);
+    ASSERT_FALSE(host.automated.empty());
+    EXPECT_EQ(host.automated.back().first, wet_);
+    EXPECT_FLOAT_EQ(host.automated.back().second, 1.0f);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, wet_), 1.0f);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    const ui::PixelSurface shown_after = shown("slider_top");
+    const ui::Rect top_thumb = slider->ThumbRect();
+    EXPECT_LT(top_thumb.top, thumb.top);
+    EXPECT_EQ(shown_after.colour_at(grab.x, at.top + (top_thumb.top + top_thumb.bottom) / 2),
+              thumb_face);
+    EXPECT_EQ(readout->WindowText(), vl::format_fixed(hi_, 2));
+}
+
+TEST_F(PanelWindowSlider, TextTypedIntoTheReadoutIsAutomationAndMovesTheThumb) {
+    CMySliderCtrl* slider = widget_of<CMySliderCtrl>(demo::kEchoSliderTitle);
+    CMyEdit* readout = widget_of<CMyEdit>(demo::kEchoSliderTitle);
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(readout, nullptr);
+    const ui::Rect at = readout->WindowRect();
+    const ui::Point inside{(at.left + at.right) / 2, (at.top + at.bottom) / 2};
+    drive(vl::EDITOR_DRIVER_PRESS, inside);
+    drive(vl::EDITOR_DRIVER_RELEASE, inside);
+    drive_key(vl::EDITOR_DRIVER_KEY_DOWN, vl::gui::keys::kEnd);
+    for (int i = 0; i < 12; ++i)
+        drive_key(vl::EDITOR_DRIVER_CHAR, vl::gui::keys::kBackspace);
+    const double typed = lo_ + (hi_ - lo_) * 0.25;
+    for (char c : vl::format_fixed(typed, 2))
+        drive_key(vl::EDITOR_DRIVER_CHAR, c);
+    EXPECT_TRUE(host.automated.empty());  // nothing is written while typing
+    EXPECT_EQ(readout->WindowText(), vl::format_fixed(typed, 2));
+    EXPECT_TRUE(readout->HasWindowFocus());
+    // A click on the empty panel takes the focus away: the edit is written.
+    drive(vl::EDITOR_DRIVER_PRESS, {60, 130});
+    drive(vl::EDITOR_DRIVER_RELEASE, {60, 130});
+    ASSERT_FALSE(host.automated.empty());
+    EXPECT_EQ(host.automated.back().first, wet_);
+    EXPECT_NEAR(host.automated.back().second, 0.25f, 1e-5);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(slider->Position(), 75);
+}
+
+TEST_F(PanelPushButton, HoldingTheButtonSendsFullScaleAndLettingGoZero) {
+    CMyButton* button = widget_of<CMyButton>(demo::kEchoSliderTitle);
+    ASSERT_NE(button, nullptr);
+    const ui::Rect at = button->WindowRect();
+    const ui::Point inside{(at.left + at.right) / 2, (at.top + at.bottom) / 2};
+    // Snapped to a button's two ends, the value starts at the low one.
+    effect->setParameter(effect, wet_, 0.0f);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_FALSE(button->IsPushed());
+    EXPECT_EQ(shown("button_up").colour_at(at.left, at.top), look::highlight());
+    drive(vl::EDITOR_DRIVER_PRESS, inside);
+    ASSERT_FALSE(host.automated.empty());
+    EXPECT_EQ(host.automated.back(), std::make_pair(wet_, 1.0f));
+    EXPECT_TRUE(button->IsPushed());
+    EXPECT_EQ(shown("button_down").colour_at(at.left, at.top), look::dark_shadow());
+    drive(vl::EDITOR_DRIVER_RELEASE, inside);
+    EXPECT_EQ(host.automated.back(), std::make_pair(wet_, 0.0f));
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, wet_), 0.0f);
+}
+
+// The same panel in a host's X11 window on the tests' own server: the pointer is the server's.
+class PanelControlsInX11 : public PanelControls {
+protected:
+    void OpenEditor() override {
+        REQUIRE_XVFB();
+        vl::ERect* rect = nullptr;
+        ASSERT_EQ(dispatch(vl::PLUG_EDIT_GET_RECT, 0, 0, &rect), 1);
+        ASSERT_NE(rect, nullptr);
+        std::string error;
+        host_window =
+            vl::x11::X11HostWindow::Open(test_x11::XvfbServer::instance().name(),
+                                         rect->right - rect->left, rect->bottom - rect->top, error);
+        ASSERT_NE(host_window, nullptr) << error;
+        ASSERT_TRUE(host_window->can_inject());
+        ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host_window->window_pointer()), 1);
+    }
+    // Idle calls, as a host makes them, until the condition holds (at most two seconds).
+    bool idle_until(const std::function<bool()>& done) {
+        for (int i = 0; i < 400; ++i) {
+            host_window->Sync();
+            dispatch(vl::PLUG_EDIT_IDLE);
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+};
+
+TEST_F(PanelControlsInX11, ADragInTheWindowTurnsTheKnobAndIsAutomationTheHostReadsBack) {
+    const float before = effect->getParameter(effect, wet_);
+    const float expected = std::min(1.0f, before + 0.35f);
+    const ui::Point c = knob_centre();
+    // 70 pixels up at half a point a pixel: 35 points more, however the server splits the way.
+    host_window->Press(c.x, c.y);
+    host_window->MoveTo(c.x, c.y - 35);
+    host_window->MoveTo(c.x, c.y - 70);
+    host_window->Release(c.x, c.y - 70);
+    ASSERT_TRUE(idle_until([&] {
+        return !host.automated.empty() && std::abs(host.automated.back().second - expected) < 1e-5f;
+    }));
+    EXPECT_EQ(host.automated.back().first, wet_);
+    EXPECT_FLOAT_EQ(effect->getParameter(effect, wet_), host.automated.back().second);
+    for (const auto& [index, value] : host.automated) {
+        EXPECT_EQ(index, wet_);
+        EXPECT_GT(value, before);
+    }
+    // The window shows the turned knob.
+    const int frame = (int(expected * 100 + 0.5f) * 3 + 50) / 100;
+    ASSERT_TRUE(idle_until([&] {
+        const std::optional<ui::PixelSurface> grabbed = host_window->Grab();
+        return grabbed && grabbed->colour_at(c.x, c.y) == kFrames[frame];
+    }));
+}

@@ -1,7 +1,7 @@
 // The panel looks the controls build: the slider's widget for each "Appearance" (the skin
-// picture, latching for the toggles), its title unless "Show Title On Panel" is "0", the LED's
-// and peak meter's read-only pictures and the volt meter's black label, and a control's tooltip
-// of hint and value.
+// picture, latching for the toggles, or a window slider or button) and its readout, its title
+// unless "Show Title On Panel" is "0", the LED's and peak meter's read-only pictures and the volt
+// meter's black label, and a control's tooltip of hint and value.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,12 +10,16 @@
 
 #include "document/container.h"
 #include "document/module_registry.h"
+#include "engine/plug_types.h"
 #include "gui/controls/bitmap_control.h"
 #include "gui/panel/group.h"
 #include "gui/panel/module_title.h"
 #include "gui/panel/module_visual.h"
 #include "gui/panel/panel_visuals.h"
 #include "gui/panel/text_label.h"
+#include "gui/widgets/my_button.h"
+#include "gui/widgets/my_edit.h"
+#include "gui/widgets/my_slider_ctrl.h"
 #include "module_docs/controls/control_base.h"
 #include "plugin/document_project_services.h"
 
@@ -41,42 +45,67 @@ protected:
     std::unique_ptr<Ctl_Wnd> frame;
 };
 
-TEST_F(PanelLooks, EachSliderAppearanceShowsItsSkinPicture) {
+TEST_F(PanelLooks, EachSliderAppearanceShowsItsWidgetAndAFiveDigitReadout) {
+    enum class Widget { none, picture, slider, button };
     struct Case {
         const char* appearance;
-        const char* image;  // none: no bitmap control
+        Widget widget;
+        const char* image;  // of a picture
         bool latching;
     };
     const Case cases[] = {
-        {"-1", nullptr, false},      {"0", nullptr, false},    {"1", "vslider_med", false},
-        {"2", "hslider_med", false}, {"3", "knob_med", false}, {"4", "button", false},
-        {"5", "button", true},       {"6", nullptr, false},    {"7", "knob_sm", false},
-        {"8", "button_sm", false},   {"9", "button_sm", true}, {"10", nullptr, false},
+        {"-1", Widget::none, nullptr, false},         {"0", Widget::slider, nullptr, false},
+        {"1", Widget::picture, "vslider_med", false}, {"2", Widget::picture, "hslider_med", false},
+        {"3", Widget::picture, "knob_med", false},    {"4", Widget::picture, "button", false},
+        {"5", Widget::picture, "button", true},       {"6", Widget::button, nullptr, false},
+        {"7", Widget::picture, "knob_sm", false},     {"8", Widget::picture, "button_sm", false},
+        {"9", Widget::picture, "button_sm", true},    {"10", Widget::none, nullptr, false},
     };
     CControl& slider = make("Slider");
     slider.SetTitle("Cutoff");
     for (const Case& c : cases) {
         slider.FindPlug("Appearance")->SetValueText(c.appearance);
         const std::vector<CVisualOb*> items = items_of(slider);
-        ASSERT_FALSE(items.empty()) << c.appearance;
+        const size_t expected = c.widget == Widget::none ? 2u : 3u;
+        ASSERT_EQ(items.size(), expected) << c.appearance;
         auto* title = dynamic_cast<CUGWndTitle*>(items.front());
         ASSERT_NE(title, nullptr) << c.appearance;
         EXPECT_EQ(title->Text(), "Cutoff");
-        CMyBmpCtrl* knob = nullptr;
-        for (CVisualOb* item : items)
-            if (auto* found = dynamic_cast<CMyBmpCtrl*>(item))
-                knob = found;
-        if (c.image == nullptr) {
-            // The window widgets (plain slider, push button) and the readout are not made by
-            // the panel's bitmap side.
-            EXPECT_EQ(knob, nullptr) << c.appearance;
-            EXPECT_EQ(items.size(), 1u) << c.appearance;
+        // The readout comes last, also where the appearance shows no widget.
+        auto* readout = dynamic_cast<CMyEdit*>(items.back());
+        ASSERT_NE(readout, nullptr) << c.appearance;
+        EXPECT_EQ(readout->parameter(), static_cast<generic_parameter*>(&slider));
+        EXPECT_NE(readout->Kind(), DT_TEXT);
+        CMyEdit five_wide(readout->Kind());
+        five_wide.SetWidthInChars(5);
+        EXPECT_EQ(readout->GetPreferredSize(), five_wide.GetPreferredSize()) << c.appearance;
+        if (c.widget == Widget::none)
             continue;
+        CVisualOb* widget = items[1];
+        switch (c.widget) {
+            case Widget::picture: {
+                auto* knob = dynamic_cast<CMyBmpCtrl*>(widget);
+                ASSERT_NE(knob, nullptr) << c.appearance;
+                EXPECT_EQ(knob->ImageName(), c.image);
+                EXPECT_EQ(knob->Latching(), c.latching) << c.appearance;
+                break;
+            }
+            case Widget::slider: {
+                auto* track = dynamic_cast<CMySliderCtrl*>(widget);
+                ASSERT_NE(track, nullptr) << c.appearance;
+                EXPECT_EQ(track->parameter(), static_cast<generic_parameter*>(&slider));
+                break;
+            }
+            case Widget::button: {
+                auto* button = dynamic_cast<CMyButton*>(widget);
+                ASSERT_NE(button, nullptr) << c.appearance;
+                EXPECT_EQ(button->parameter(), static_cast<generic_parameter*>(&slider));
+                EXPECT_EQ(button->Caption(), "");
+                break;
+            }
+            case Widget::none:
+                break;
         }
-        ASSERT_NE(knob, nullptr) << c.appearance;
-        EXPECT_EQ(knob->ImageName(), c.image);
-        EXPECT_EQ(knob->Latching(), c.latching) << c.appearance;
-        EXPECT_EQ(items.size(), 2u);
     }
 }
 

@@ -1,6 +1,6 @@
 // The layout view factory: document objects that lay out a panel make their visuals through it
 // once it is installed (and none without it), wires make theirs in the structure view only, and
-// free controls get the skin-picture widget of their "Object Type".
+// free controls get the widget of their "Object Type", and sequencers their fixed panel.
 #include "gui/containers/layout_view_factory.h"
 
 #include "document/line2.h"
@@ -11,7 +11,9 @@
 #include "gui/containers/panel_fixture.h"
 #include "gui/containers/portal_wnd.h"
 #include "gui/containers/tab_box_wnd.h"
+#include "gui/sequencer/ctl_step_seq.h"
 #include "gui/structure/line_wnd.h"
+#include "gui/widgets/my_button.h"
 
 namespace vl::test {
 namespace {
@@ -66,10 +68,27 @@ TEST_F(LayoutViews, FreeControlsGetTheWidgetOfTheirObjectType) {
     EXPECT_EQ(dynamic_cast<CMyBmpCtrlTinted*>(bitmap_frame->Child()), nullptr);
     // Without a picture a bitmap widget asks for 20 x 20.
     EXPECT_EQ(bitmap_frame->GetRect(), (ui::Rect{50, 10, 70, 30}));
-    // Buttons are another widget set's: the frame stays empty.
+    // A button without a caption asks for 20 x 15.
     auto* button_frame = dynamic_cast<control_frame*>(visual_of(pushbutton));
     ASSERT_NE(button_frame, nullptr);
-    EXPECT_EQ(button_frame->Child(), nullptr);
+    auto* push = dynamic_cast<CMyButton*>(button_frame->Child());
+    ASSERT_NE(push, nullptr);
+    EXPECT_EQ(push->Caption(), "");
+    EXPECT_TRUE(push->HasFlags(VF_OWNED));
+    EXPECT_EQ(button_frame->GetRect().width(), 20);
+    EXPECT_EQ(button_frame->GetRect().height(), 15);
+}
+
+TEST_F(LayoutViews, SequencersGetTheirFixedPanelANonZeroKindTheDrumLayout) {
+    // What a sequencer's panel view asks for; any document object stands in for it here.
+    CPanelBox2 sequencer;
+    for (const int kind : {0, 1}) {
+        std::unique_ptr<CVisualOb> panel(factory.CreateSequencerPanel(sequencer, kind));
+        auto* steps = dynamic_cast<ctl_step_seq*>(panel.get());
+        ASSERT_NE(steps, nullptr) << kind;
+        EXPECT_EQ(steps->IsDrumLayout(), kind != 0);
+        EXPECT_EQ(steps->DocumentObject(), &sequencer);
+    }
 }
 
 TEST_F(LayoutViews, APanelGroupInTheProjectDrawsItsFrame) {

@@ -14,7 +14,8 @@
 #include "document/program_file_dialog.h"
 #include "document/project_document.h"
 #include "gui/menus/choice_menu.h"
-#include "gui/program_row/labelled_widget.h"
+#include "gui/panel/group.h"
+#include "gui/panel/text_label.h"
 #include "gui/program_row/patch_sel_decorator.h"
 #include "gui/program_row/program_row_button.h"
 #include "gui/visual/headless_display.h"
@@ -185,11 +186,21 @@ TEST_F(ProgramRow, HoldsArrowsNameListChannelFileAndCopyInKeyboardOrder) {
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->WindowText(), "Sound 0");
     EXPECT_EQ(dynamic_cast<ProgramRowButton*>(widgets[3])->Caption(), "v");
-    auto* channel = dynamic_cast<LabelledWidget*>(widgets[4]);
+    // The channel: a black "Chan" and its list side by side in a group of their own.
+    auto* channel = dynamic_cast<CGroup*>(widgets[4]);
     ASSERT_NE(channel, nullptr);
-    EXPECT_EQ(channel->Text(), "Chan");
-    auto* list = dynamic_cast<CMyCombobox*>(channel->Widget());
+    const std::vector<CVisualOb*> pair = *channel->Children();
+    ASSERT_EQ(pair.size(), 2u);
+    auto* chan = dynamic_cast<CMyTextLabel*>(pair[0]);
+    ASSERT_NE(chan, nullptr);
+    EXPECT_EQ(chan->Text(), "Chan");
+    EXPECT_EQ(chan->TextColour(), 0u);
+    EXPECT_TRUE(chan->Style() & vl::gui::label_style::transparent);
+    auto* list = dynamic_cast<CMyCombobox*>(pair[1]);
     ASSERT_NE(list, nullptr);
+    EXPECT_LT(chan->GetRect().right, list->GetRect().left + 1);
+    for (CVisualOb* item : pair)
+        EXPECT_TRUE(item->HasFlags(VF_OWNED));
     EXPECT_EQ(list->Entries().front().name, "All");
     EXPECT_EQ(dynamic_cast<ProgramRowButton*>(widgets[5])->Caption(), "FILE");
     EXPECT_EQ(dynamic_cast<ProgramRowButton*>(widgets[6])->Caption(), " COPY");
@@ -206,7 +217,7 @@ TEST_F(ProgramRow, WithoutAChannelTheRowHasNoChannelGroupButFileAndCopy) {
     const std::vector<CVisualOb*> widgets = row();
     ASSERT_EQ(widgets.size(), 6u);
     for (CVisualOb* widget : widgets)
-        EXPECT_EQ(dynamic_cast<LabelledWidget*>(widget), nullptr);
+        EXPECT_EQ(dynamic_cast<CGroup*>(widget), nullptr);
     EXPECT_NE(button("FILE"), nullptr);
     EXPECT_NE(button(" COPY"), nullptr);
 }

@@ -12,7 +12,7 @@
 #include "document/doc_ob.h"
 #include "document/generic_parameter.h"
 #include "document/it_parameter_list.h"
-#include "gui/program_row/labelled_widget.h"
+#include "gui/panel/text_label.h"
 #include "gui/sequencer/ctl_step_seq.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
@@ -142,7 +142,7 @@ protected:
     std::string label_at(SequencerGrid* grid, int row, int column) {
         for (const SequencerGrid::Cell& cell : grid->Cells())
             if (cell.row == row && cell.column == column)
-                if (auto* label = dynamic_cast<LabelledWidget*>(cell.item))
+                if (auto* label = dynamic_cast<CMyTextLabel*>(cell.item))
                     return label->Text();
         return {};
     }
