@@ -95,11 +95,17 @@ std::unique_ptr<CAnimBitmap> strip(const char* name, int side, int frames, int r
     return picture;
 }
 
-// The project's skin: a four-frame 12 x 12 "knob_med", a two-frame "led", a lit and an unlit
-// 8 x 20 "bar_graph1" frame, and white labels ("control_label").
+// The project's skin: a black 8 x 8 "background" (without one the editor shows a notice that
+// the picture is missing over the panel), a four-frame 12 x 12 "knob_med", a two-frame "led", a
+// lit and an unlit 8 x 20 "bar_graph1" frame, and white labels ("control_label").
 StoredSkinList panel_skin() {
     StoredSkinList skins;
     auto skin = std::make_unique<SkinInfo>("default");
+    auto background = std::make_unique<CAnimBitmap>();
+    background->SetPicture("background", 8, 8, std::vector<uint32_t>(64, opaque_word(0)), false);
+    background->frame_width = 8;
+    background->frame_height = 8;
+    skin->AddPicture(std::move(background));
     skin->AddPicture(strip("knob_med", 12, 4, 0));
     skin->AddPicture(strip("led", 10, 2, 2));
     std::vector<uint32_t> words;
