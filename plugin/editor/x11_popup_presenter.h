@@ -33,6 +33,8 @@ public:
                                                 vl::gui::PopupClient& client) override;
     void Idle() override;
 
+    // What draws the popups, their own surfaces' pixels included.
+    const vl::gui::EditorPopupPresenter& headless() const { return headless_; }
     // The top-level windows shown now, the last shown last.
     std::vector<unsigned long> windows() const;
 
