@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/ui/virtual_keys.h"
 #include "platform/x11/x11_error_trap.h"
@@ -260,6 +261,36 @@ void X11EditorWindow::TranslateKey(XKeyEvent& event, bool press) {
     events_.push_back(out);
 }
 
+bool X11EditorWindow::PointerInput(const XEvent& event, X11InputEvent& out) {
+    out = {};
+    if (event.type == MotionNotify) {
+        out.kind = X11InputEvent::Kind::motion;
+        out.x = event.xmotion.x;
+        out.y = event.xmotion.y;
+        out.flags = mouse_flags_of_state(event.xmotion.state);
+        return true;
+    }
+    if (event.type != ButtonPress && event.type != ButtonRelease)
+        return false;
+    const XButtonEvent& b = event.xbutton;
+    const bool press = event.type == ButtonPress;
+    out.x = b.x;
+    out.y = b.y;
+    out.flags = mouse_flags_of_state(b.state);
+    if (b.button == Button1) {
+        out.kind = press ? X11InputEvent::Kind::press : X11InputEvent::Kind::release;
+        out.flags = press ? out.flags | ui::vk::kMouseLeft : out.flags & ~ui::vk::kMouseLeft;
+    } else if (b.button == Button3 && press) {
+        out.kind = X11InputEvent::Kind::context;
+    } else if ((b.button == Button4 || b.button == Button5) && press) {
+        out.kind = X11InputEvent::Kind::wheel;
+        out.delta = b.button == Button4 ? ui::vk::kWheelNotch : -ui::vk::kWheelNotch;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void X11EditorWindow::Translate(XEvent& event, ui::Rect& exposed) {
     switch (event.type) {
         case Expose:
@@ -268,39 +299,16 @@ void X11EditorWindow::Translate(XEvent& event, ui::Rect& exposed) {
                                       event.xexpose.y + event.xexpose.height});
             return;
         case ButtonPress:
-        case ButtonRelease: {
-            const XButtonEvent& b = event.xbutton;
-            const bool press = event.type == ButtonPress;
-            X11InputEvent out;
-            out.x = b.x;
-            out.y = b.y;
-            out.flags = mouse_flags_of_state(b.state);
-            if (b.button == Button1) {
-                out.kind = press ? X11InputEvent::Kind::press : X11InputEvent::Kind::release;
-                out.flags =
-                    press ? out.flags | ui::vk::kMouseLeft : out.flags & ~ui::vk::kMouseLeft;
-            } else if (b.button == Button3 && press) {
-                out.kind = X11InputEvent::Kind::context;
-            } else if ((b.button == Button4 || b.button == Button5) && press) {
-                out.kind = X11InputEvent::Kind::wheel;
-                out.delta = b.button == Button4 ? ui::vk::kWheelNotch : -ui::vk::kWheelNotch;
-            } else {
-                return;
-            }
-            if (press && b.button == Button1) {
-                // A click gives the panel the keyboard, as a window of its own would have it.
-                X11ErrorTrap trap(display_);
-                XSetInputFocus(display_, window_, RevertToParent, b.time);
-            }
-            events_.push_back(out);
-            return;
-        }
+        case ButtonRelease:
         case MotionNotify: {
             X11InputEvent out;
-            out.kind = X11InputEvent::Kind::motion;
-            out.x = event.xmotion.x;
-            out.y = event.xmotion.y;
-            out.flags = mouse_flags_of_state(event.xmotion.state);
+            if (!PointerInput(event, out))
+                return;
+            if (event.type == ButtonPress && event.xbutton.button == Button1) {
+                // A click gives the panel the keyboard, as a window of its own would have it.
+                X11ErrorTrap trap(display_);
+                XSetInputFocus(display_, window_, RevertToParent, event.xbutton.time);
+            }
             events_.push_back(out);
             return;
         }
@@ -342,8 +350,12 @@ const std::vector<X11InputEvent>& X11EditorWindow::Pump(const ui::PixelSurface& 
             XRefreshKeyboardMapping(&event.xmapping);
             continue;
         }
-        if (event.xany.window != window_)
-            continue;  // the children's events are their owners'
+        if (event.xany.window != window_) {
+            // The children's events are their owners'; adopted windows' wait for theirs.
+            if (std::find(adopted_.begin(), adopted_.end(), event.xany.window) != adopted_.end())
+                adopted_events_.push_back(event);
+            continue;
+        }
         Translate(event, exposed);
     }
     if (!exposed.empty())
@@ -388,6 +400,20 @@ void X11EditorWindow::DestroyChild(unsigned long child) {
         return;
     X11ErrorTrap trap(display_);
     XDestroyWindow(display_, child);
+}
+
+void X11EditorWindow::AdoptWindow(unsigned long window) {
+    if (std::find(adopted_.begin(), adopted_.end(), window) == adopted_.end())
+        adopted_.push_back(window);
+}
+
+void X11EditorWindow::ReleaseWindow(unsigned long window) {
+    std::erase(adopted_, window);
+    std::erase_if(adopted_events_, [window](const XEvent& e) { return e.xany.window == window; });
+}
+
+std::vector<XEvent> X11EditorWindow::TakeAdoptedEvents() {
+    return std::exchange(adopted_events_, {});
 }
 
 }  // namespace vl::x11

@@ -67,6 +67,18 @@ public:
     void MoveChild(unsigned long child, const ui::Rect& area);
     void DestroyChild(unsigned long child);
 
+    // Windows of this connection outside ours (popups' own top-level windows): the pump keeps
+    // their events for whoever made them instead of dropping them.
+    void AdoptWindow(unsigned long window);
+    void ReleaseWindow(unsigned long window);
+    std::vector<XEvent> TakeAdoptedEvents();
+    Visual* visual() const { return visual_; }
+    Colormap colormap() const { return colormap_; }
+    // A pointer event (buttons, wheel, motion) as the panel's input; false for any other event.
+    static bool PointerInput(const XEvent& event, X11InputEvent& out);
+    // The visual's pixel value of a surface pixel.
+    unsigned long PixelValue(uint32_t pixel) const;
+
 private:
     X11EditorWindow() = default;
     bool CreateWindow(Window parent, int width, int height, std::string& error);
@@ -75,7 +87,6 @@ private:
     void CopyToPicture(const ui::PixelSurface& surface, const ui::Rect& area);
     void Translate(XEvent& event, ui::Rect& exposed);
     void TranslateKey(XKeyEvent& event, bool press);
-    unsigned long PixelValue(uint32_t pixel) const;
 
     Display* display_ = nullptr;
     Window window_ = 0;
@@ -93,6 +104,8 @@ private:
     std::bitset<256> keys_down_;
     std::vector<X11InputEvent> events_;
     std::vector<Window> children_;
+    std::vector<Window> adopted_;
+    std::vector<XEvent> adopted_events_;
 };
 
 }  // namespace vl::x11

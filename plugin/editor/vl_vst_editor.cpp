@@ -29,6 +29,7 @@
 #include "plugin/editor/editor_driver.h"
 #include "plugin/editor/vst_editor_frame.h"
 #include "plugin/editor/x11_panel_presenter.h"
+#include "plugin/editor/x11_popup_presenter.h"
 #include "plugin/project_load_services.h"
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
@@ -131,9 +132,14 @@ bool vl_vst_editor::open(void* parent) {
     display_->set_clock([this] { return vl::steady_milliseconds() + clock_offset_ms_; });
     // Without a window system the screen is taken as a common one with the editor in its
     // corner: popups larger than the panel get windows of their own within it.
-    overlays_ = std::make_unique<vl::gui::EditorOverlays>(
-        *display_, vl::ui::Rect{0, 0, std::max(panel_width_, kHeadlessScreenWidth),
-                                std::max(panel_height_, kHeadlessScreenHeight)});
+    const vl::ui::Rect screen{0, 0, std::max(panel_width_, kHeadlessScreenWidth),
+                              std::max(panel_height_, kHeadlessScreenHeight)};
+    // In a host's window popups larger than the panel get windows of their own once it is open.
+    std::unique_ptr<X11PopupPresenter> popups;
+    if (parent != nullptr)
+        popups = std::make_unique<X11PopupPresenter>(*display_, screen);
+    x11_popups_ = popups.get();
+    overlays_ = std::make_unique<vl::gui::EditorOverlays>(*display_, screen, std::move(popups));
     // Messages for the user are shown in the editor while it is open; the sink may call from
     // any thread but the audio thread, and the notices queue them for the idle step.
     vl::MessageSink::instance().set_listener(
@@ -175,9 +181,13 @@ bool vl_vst_editor::OpenWindow(void* parent) {
     // The pointer carries the host's X11 window id.
     presenter_ =
         X11PanelPresenter::Open(reinterpret_cast<uintptr_t>(parent), *display_, options, error);
-    if (presenter_ == nullptr)
+    if (presenter_ == nullptr) {
         vl::post_message("The editor cannot open in the host's window: " + error);
-    return presenter_ != nullptr;
+        return false;
+    }
+    if (x11_popups_ != nullptr)
+        x11_popups_->Attach(&presenter_->window());
+    return true;
 }
 
 void vl_vst_editor::close() {
@@ -191,7 +201,9 @@ void vl_vst_editor::close() {
         PanelDialogHooks::install(nullptr);
     dialogs_.reset();
     vl::MessageSink::instance().set_listener(nullptr);
+    // The popups' own windows go with the overlays, while the connection is still open.
     overlays_.reset();
+    x11_popups_ = nullptr;
     view_->Close();
     view_->SetDisplay(nullptr);
     // The window goes after the panel: nothing of the tree is left to reach it.

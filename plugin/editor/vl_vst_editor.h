@@ -16,6 +16,7 @@
 
 class CVelostrumViewVST;
 class X11PanelPresenter;
+class X11PopupPresenter;
 class VstEditorFrame;
 class CMyView;
 class VlVst;
@@ -69,6 +70,8 @@ public:
     vl::gui::EditorDialogs* dialogs() { return dialogs_.get(); }
     // Menus, tooltips, notices, the about box and the file chooser, while open.
     vl::gui::EditorOverlays* overlays() { return overlays_.get(); }
+    // The popups' own windows, while open in a host's window.
+    X11PopupPresenter* x11_popups() { return x11_popups_; }
 
 private:
     // The container's skin and "default" from the skins' folders when the project brought
@@ -90,6 +93,7 @@ private:
     bool shared_memory_allowed_ = true;
     std::unique_ptr<vl::gui::EditorDialogs> dialogs_;
     std::unique_ptr<vl::gui::EditorOverlays> overlays_;
+    X11PopupPresenter* x11_popups_ = nullptr;  // the overlays' presenter, in a host's window
     // What the driver moved the timers' clock on by.
     int64_t clock_offset_ms_ = 0;
     int panel_width_ = 0;

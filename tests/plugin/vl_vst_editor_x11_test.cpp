@@ -1,7 +1,8 @@
 // The plug-in's editor inside a host's X11 window, on an X server of the tests' own: the window
 // shows the panel exactly as the headless surface holds it (with shared memory and without),
-// clicks and keys given to the server reach the panel, the host's key calls reach it too, and a
-// bad host window is refused without harm.
+// clicks and keys given to the server reach the panel, the host's key calls reach it too, a
+// menu taller than the editor shows in an override-redirect window of its own, and a bad host
+// window is refused without harm.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 
 #include "document/container.h"
 #include "document/module_registry.h"
+#include "gui/menus/editor_overlays.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/root_view.h"
 #include "hosting/ctl_vst_plugin.h"
@@ -36,12 +38,16 @@
 #include "plugin/editor/vl_vst_editor.h"
 #include "plugin/editor/vst_editor_frame.h"
 #include "plugin/editor/x11_panel_presenter.h"
+#include "plugin/editor/x11_popup_presenter.h"
 #include "plugin/project_header.h"
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
 #include "tests/plugin/editor_test_project.h"
 #include "tests/plugin/plugin_test_support.h"
 #include "tests/support/xvfb_server.h"
+
+// After the test framework, whose names the X headers take as macros.
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -115,6 +121,14 @@ struct KeyRecorder : CVisualOb {
     std::vector<Key> downs, ups;
     std::vector<int> characters;
     std::vector<int> wheel;
+};
+
+// Stands where the object a menu was opened for stands: records the commands it gets.
+struct CommandRecorder : CVisualOb {
+    void Draw(DC&) override {}
+    Rect GetBounds() override { return {}; }
+    void OnCommand(int id, int, int) override { commands.push_back(id); }
+    std::vector<int> commands;
 };
 
 class EditorInX11 : public ::testing::Test {
@@ -215,6 +229,33 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
+    }
+    // The top-level windows of the screen that no window manager may touch, with their areas.
+    std::vector<std::pair<Window, vl::ui::Rect>> override_redirect_windows() {
+        std::vector<std::pair<Window, vl::ui::Rect>> found;
+        for (Window w : children_of(DefaultRootWindow(host->display()))) {
+            vl::x11::X11ErrorTrap trap(host->display());
+            XWindowAttributes a{};
+            if (XGetWindowAttributes(host->display(), w, &a) != 0 && !trap.failed() &&
+                a.override_redirect && a.map_state == IsViewable)
+                found.push_back({w, {a.x, a.y, a.x + a.width, a.y + a.height}});
+        }
+        return found;
+    }
+    // A window's content as the server shows it.
+    std::optional<vl::ui::PixelSurface> grab_window(Window window, int width, int height) {
+        vl::x11::X11ErrorTrap trap(host->display());
+        XImage* image = XGetImage(host->display(), window, 0, 0, unsigned(width), unsigned(height),
+                                  AllPlanes, ZPixmap);
+        if (image == nullptr || trap.failed())
+            return std::nullopt;
+        vl::ui::PixelSurface out(width, height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                out.row(y)[x] =
+                    vl::ui::Pixel(XGetPixel(image, x, y) & 0xFFFFFF) | ~vl::ui::kPixelColourMask;
+        XDestroyImage(image);
+        return out;
     }
     vl::ui::PixelSurface headless_picture() {
         const std::string png = scratch.Path("headless.png");
@@ -578,3 +619,107 @@ TEST_F(EditorInX11, TheHostsKeyCallsReachThePanelAsVirtualKeys) {
 extern "C" __attribute__((visibility("default"), used)) int __lsan_is_turned_off() {
     return gl_driver_threads_left ? 1 : 0;
 }
+
+namespace {
+
+// Commands the editor's root view hands to the object its menu was opened for.
+constexpr int kFirstCommand = 34930;
+
+// More items than the 40-pixel editor is tall.
+CMenu long_menu() {
+    CMenu menu;
+    for (int i = 0; i < 12; ++i)
+        menu.AppendMenu(kFirstCommand + i, "Item " + std::to_string(i));
+    return menu;
+}
+
+TEST_F(EditorInX11, AMenuTallerThanTheEditorShowsInAWindowOfItsOwnAndTakesItsClick) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    ASSERT_TRUE(host->can_inject());
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    X11PopupPresenter* popups = editor().x11_popups();
+    ASSERT_NE(popups, nullptr);
+    CommandRecorder recorder;
+    CVisualOb::contextObject = &recorder;
+    editor().view().OpenMenu(long_menu(), {4, 4});
+    const vl::gui::MenuSession* session = editor().overlays()->menus().Session();
+    ASSERT_NE(session, nullptr);
+    const vl::ui::Rect rect = session->LevelSurface(0).rect();
+    ASSERT_GT(rect.height(), kHeight);
+    ASSERT_TRUE(idle_until([&] { return popups->windows().size() == 1; }));
+    for (int i = 0; i < 5; ++i)
+        dispatch(vl::PLUG_EDIT_IDLE);
+    host->Sync();
+    // The host's window is at the screen's corner: the editor's coordinates are the screen's.
+    const auto shown = override_redirect_windows();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, popups->windows()[0]);
+    EXPECT_EQ(shown[0].second, rect);
+    // It shows the menu's items as the popup painted them.
+    ASSERT_EQ(popups->headless().detached().size(), 1u);
+    const vl::ui::PixelSurface& painted = popups->headless().detached()[0]->pixels();
+    const std::optional<vl::ui::PixelSurface> grabbed =
+        grab_window(shown[0].first, rect.width(), rect.height());
+    ASSERT_TRUE(grabbed.has_value());
+    vl::ui::write_png(*grabbed, scratch.Path("long_menu.png"));
+    int text_pixels = 0;
+    for (int y = 0; y < rect.height(); ++y)
+        for (int x = 0; x < rect.width(); ++x) {
+            ASSERT_EQ(grabbed->colour_at(x, y), painted.colour_at(x, y)) << x << "," << y;
+            text_pixels += painted.colour_at(x, y) != painted.colour_at(3, 3) ? 1 : 0;
+        }
+    EXPECT_GT(text_pixels, 100);  // the border and the items' texts
+    // A click on the fourth item: the command comes after the menu closed, and its window went.
+    const int row = session->LevelView(0).item_height();
+    // The pointer over it, no button down, highlights the item under it.
+    host->MoveTo(rect.left + 5, rect.top + 1 + 5 * row + row / 2);
+    EXPECT_TRUE(idle_until([&] { return session->LevelView(0).highlighted() == 5; }));
+    host->Click(rect.left + 5, rect.top + 1 + 3 * row + row / 2);
+    ASSERT_TRUE(idle_until([&] { return editor().overlays()->menus().Session() == nullptr; }));
+    EXPECT_TRUE(popups->windows().empty());
+    EXPECT_TRUE(editor().overlays()->menus().HasPendingCommand());
+    EXPECT_TRUE(recorder.commands.empty());
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(recorder.commands, std::vector<int>{kFirstCommand + 3});
+    host->Sync();
+    EXPECT_TRUE(override_redirect_windows().empty());
+}
+
+TEST_F(EditorInX11, AMenusWindowGoesWithAPressOutsideItWithEscapeAndWithTheEditor) {
+    REQUIRE_XVFB();
+    start();
+    open_host_window();
+    ASSERT_TRUE(host->can_inject());
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host->window_pointer()), 1);
+    CommandRecorder recorder;
+    CVisualOb::contextObject = &recorder;
+    editor().view().OpenMenu(long_menu(), {40, 4});
+    ASSERT_TRUE(idle_until([&] { return override_redirect_windows().size() == 1; }));
+    // A press in the editor beside the menu dismisses it without a command.
+    const vl::ui::Rect rect = override_redirect_windows()[0].second;
+    ASSERT_GT(rect.left, 10);
+    host->Click(5, 20);
+    ASSERT_TRUE(idle_until([&] { return override_redirect_windows().empty(); }));
+    EXPECT_EQ(editor().overlays()->menus().Session(), nullptr);
+    // The editor has the keyboard now: Escape typed in it closes the menu's window.
+    editor().view().OpenMenu(long_menu(), {40, 4});
+    ASSERT_TRUE(idle_until([&] { return override_redirect_windows().size() == 1; }));
+    ASSERT_TRUE(host->KeyDown("Escape"));
+    ASSERT_TRUE(host->KeyUp("Escape"));
+    EXPECT_TRUE(idle_until([&] { return override_redirect_windows().empty(); }));
+    // Closing the editor with a menu open leaves no window on the screen.
+    CVisualOb::contextObject = &recorder;
+    editor().view().OpenMenu(long_menu(), {4, 4});
+    ASSERT_TRUE(idle_until([&] { return override_redirect_windows().size() == 1; }));
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    host->Sync();
+    EXPECT_TRUE(override_redirect_windows().empty());
+    for (int i = 0; i < 3; ++i)
+        dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_TRUE(recorder.commands.empty());
+    CVisualOb::contextObject = nullptr;
+}
+
+}  // namespace
