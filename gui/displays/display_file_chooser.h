@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+class CVisualOb;
+
 namespace vl::gui {
 
 class DisplayFileChooser {
@@ -15,9 +17,10 @@ public:
     using Chosen = std::function<void(const std::string& path)>;
 
     virtual ~DisplayFileChooser() = default;
-    // Files of that type ("sf2"), starting from the path shown now.
-    virtual void ChooseFileToOpen(std::string_view file_type, const std::string& start_path,
-                                  Chosen chosen) = 0;
+    // Files of that type ("sf2"), starting from the path shown now. The requester is the
+    // display's window: the chooser opens over the editor that shows it.
+    virtual void ChooseFileToOpen(CVisualOb& requester, std::string_view file_type,
+                                  const std::string& start_path, Chosen chosen) = 0;
 
     static DisplayFileChooser* installed();
     // None removes it; the caller keeps it alive while installed.

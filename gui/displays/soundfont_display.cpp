@@ -28,22 +28,23 @@ void SoundfontDisplay::OnLButtonDown(CMyOwnerDrawn& window, int, int, int) {
     SelectModule(window);
 }
 
-void SoundfontDisplay::ChooseBankFile() {
+void SoundfontDisplay::ChooseBankFile(CMyOwnerDrawn& window) {
     vl::gui::DisplayFileChooser* chooser = vl::gui::DisplayFileChooser::installed();
     if (chooser == nullptr)
         return;
     std::weak_ptr<bool> alive = alive_;
-    chooser->ChooseFileToOpen("sf2", control_.FileName(), [this, alive](const std::string& path) {
-        if (alive.expired() || Owner() == nullptr || path.empty())
-            return;
-        control_.set_text(path);
-    });
+    chooser->ChooseFileToOpen(window, "sf2", control_.FileName(),
+                              [this, alive](const std::string& path) {
+                                  if (alive.expired() || Owner() == nullptr || path.empty())
+                                      return;
+                                  control_.set_text(path);
+                              });
 }
 
 void SoundfontDisplay::OnLButtonUp(CMyOwnerDrawn& window, int, int x, int y) {
     const vl::ui::Point point{x, y};
     if (kLoadArea.contains(point)) {
-        ChooseBankFile();
+        ChooseBankFile(window);
         return;
     }
     if (control_.Bank() == nullptr)

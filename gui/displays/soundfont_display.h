@@ -31,7 +31,7 @@ public:
     static vl::ui::Rect ArrowArea(int y) { return {91, y - 1, 101, y + 6}; }
 
 private:
-    void ChooseBankFile();
+    void ChooseBankFile(CMyOwnerDrawn& window);
 
     Ctl_Soundfont_base& control_;
     // The row whose pop-up menu is open.

@@ -5,6 +5,7 @@
 
 #include "document/module_registry.h"
 #include "document/module_type_lookup.h"
+#include "gui/displays/display_file_chooser.h"
 #include "gui/menus/file_type_paths.h"
 #include "gui/visual/panel_root.h"
 #include "gui/visual/wnd_ob.h"
@@ -22,7 +23,8 @@ std::vector<EditorOverlays*>& open_overlays() {
 // the editor that shows the asking visual.
 class Dispatch : public CWndOb::MenuPresenter,
                  public CMyView::AboutBoxHook,
-                 public FileChooserHook {
+                 public FileChooserHook,
+                 public DisplayFileChooser {
 public:
     void ShowMenu(CWndOb& owner, const CMenu& menu, ui::Point point) override {
         if (EditorOverlays* overlays = EditorOverlays::ForVisual(owner))
@@ -63,6 +65,16 @@ public:
                 done(true, dialog_stored_path(registry->FileType(extension), path));
             });
     }
+    void ChooseFileToOpen(CVisualOb& requester, std::string_view file_type,
+                          const std::string& start_path, Chosen chosen) override {
+        const FileRequest request{true, std::string(file_type), start_path, {}};
+        // A display hears only of a file chosen; a cancelled request leaves it as it was.
+        ChooseFile(requester, request,
+                   [chosen = std::move(chosen)](bool was_chosen, const std::string& path) {
+                       if (was_chosen && chosen)
+                           chosen(path);
+                   });
+    }
 };
 
 Dispatch& dispatch() {
@@ -90,6 +102,8 @@ EditorOverlays::EditorOverlays(HeadlessDisplay& display, ui::Rect screen,
         CMyView::aboutBox = &dispatch();
     if (FileChooserHook::installed() == nullptr)
         FileChooserHook::install(&dispatch());
+    if (DisplayFileChooser::installed() == nullptr)
+        DisplayFileChooser::install(&dispatch());
 }
 
 EditorOverlays::~EditorOverlays() {
@@ -102,6 +116,8 @@ EditorOverlays::~EditorOverlays() {
         CMyView::aboutBox = nullptr;
     if (FileChooserHook::installed() == &dispatch())
         FileChooserHook::install(nullptr);
+    if (DisplayFileChooser::installed() == &dispatch())
+        DisplayFileChooser::install(nullptr);
 }
 
 void EditorOverlays::Idle() {

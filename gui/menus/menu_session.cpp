@@ -19,6 +19,8 @@ public:
             texts.push_back(item.text);
         view_.set_font(session.font_);
         view_.set_items(std::move(texts));
+        if (HasCheckedItem(menu))
+            view_.set_text_indent(view_.text_indent() + kCheckWidth);
     }
 
     void Show(const ui::Rect& rect) {
@@ -43,16 +45,21 @@ public:
         view_.paint(dc);
         for (int row = 0; row < view_.visible_rows() && view_.top() + row < view_.count(); ++row) {
             const int item = view_.top() + row;
+            const int top = ItemListView::kFrame + row * view_.item_height();
+            const ui::ColourRef ink =
+                item == view_.highlighted() ? look::selection_text() : look::window_text();
+            if (menu_.items()[size_t(item)].checked) {
+                const int left = ItemListView::kFrame + 2;
+                look::draw_check_mark(
+                    dc, {left, top, left + kCheckWidth, top + view_.item_height()}, ink);
+            }
             if (!OpensSubmenu(item))
                 continue;
-            const int top = ItemListView::kFrame + row * view_.item_height();
             const int right = view_.scrolls() ? view_.bounds().right - ItemListView::kFrame -
                                                     ItemListView::kScrollBarWidth
                                               : view_.bounds().right - ItemListView::kFrame;
-            look::draw_arrow(
-                dc, {right - kArrowWidth, top, right, top + view_.item_height()},
-                look::Arrow::right,
-                item == view_.highlighted() ? look::selection_text() : look::window_text());
+            look::draw_arrow(dc, {right - kArrowWidth, top, right, top + view_.item_height()},
+                             look::Arrow::right, ink);
         }
     }
 
@@ -104,6 +111,11 @@ private:
     std::unique_ptr<PopupSurface> surface_;
 };
 
+bool MenuSession::HasCheckedItem(const CMenu& menu) {
+    return std::any_of(menu.items().begin(), menu.items().end(),
+                       [](const CMenu::Item& item) { return item.checked; });
+}
+
 MenuSession::MenuSession(PopupPresenter& presenter, CMenu menu, ui::Point at,
                          std::shared_ptr<ui::Font> font, Done done)
     : presenter_(presenter),
@@ -140,8 +152,8 @@ ui::Rect MenuSession::LevelRect(const CMenu& menu, ui::Point at, ui::Point flip_
             widest = std::max(widest, font_->text_extent(item.text).width);
         has_submenu |= item.submenu != nullptr;
     }
-    int width =
-        widest + 2 * kTextMargin + 2 * ItemListView::kFrame + (has_submenu ? kArrowWidth : 0);
+    int width = widest + 2 * kTextMargin + 2 * ItemListView::kFrame +
+                (has_submenu ? kArrowWidth : 0) + (HasCheckedItem(menu) ? kCheckWidth : 0);
     int height = int(menu.items().size()) * measure.item_height() + 2 * ItemListView::kFrame;
     const ui::Rect editor = presenter_.editor_rect();
     ui::Rect area = editor;

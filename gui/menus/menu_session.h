@@ -22,6 +22,8 @@ public:
     // Space left and right of an item's text, and for a submenu's arrow.
     static constexpr int kTextMargin = 6;
     static constexpr int kArrowWidth = 14;
+    // The column left of the texts that holds check marks, in a menu with a checked item.
+    static constexpr int kCheckWidth = 12;
 
     // at: the point the menu opens from, in editor coordinates.
     MenuSession(PopupPresenter& presenter, CMenu menu, ui::Point at, std::shared_ptr<ui::Font> font,
@@ -41,6 +43,7 @@ public:
 private:
     class Level;
 
+    static bool HasCheckedItem(const CMenu& menu);
     void OpenSubmenu(int parent_level, int item);
     void CloseLevelsBelow(int level);
     void Activate(int level, int item);

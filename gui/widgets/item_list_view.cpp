@@ -131,7 +131,7 @@ void ItemListView::paint(ui::DeviceContext& dc) const {
         const bool hot = item == highlighted_;
         if (hot)
             dc.fill_solid_rect(line, look::selection_background());
-        look::draw_text_line(dc, line, line.left + 2, items_[size_t(item)],
+        look::draw_text_line(dc, line, line.left + text_indent_, items_[size_t(item)],
                              hot ? look::selection_text() : look::window_text());
     }
     dc.restore(level);

@@ -46,6 +46,11 @@ public:
     // Scrolls the least that brings the item into view.
     void ensure_visible(int item);
 
+    // Where each item's text starts, from the item area's left edge; a menu leaves room for
+    // check marks there.
+    void set_text_indent(int indent) { text_indent_ = indent; }
+    int text_indent() const { return text_indent_; }
+
     int highlighted() const { return highlighted_; }
     void set_highlighted(int item);
 
@@ -70,6 +75,7 @@ private:
     ui::Rect bounds_;
     int top_ = 0;
     int highlighted_ = -1;
+    int text_indent_ = 2;
 };
 
 }  // namespace vl::gui

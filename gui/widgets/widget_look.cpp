@@ -104,6 +104,16 @@ void draw_arrow(ui::DeviceContext& dc, const ui::Rect& r, Arrow arrow, ui::Colou
     }
 }
 
+void draw_check_mark(ui::DeviceContext& dc, const ui::Rect& r, ui::ColourRef colour) {
+    // A 7 by 7 tick, three pixels thick: down to the right over three columns, then up over four.
+    const int left = r.left + (r.width() - 7) / 2;
+    const int top = r.top + (r.height() - 7) / 2;
+    for (int column = 0; column < 7; ++column) {
+        const int lowest = column < 3 ? top + 4 + column : top + 6 - (column - 2);
+        vline(dc, left + column, lowest - 2, lowest + 1, colour);
+    }
+}
+
 void draw_arrow_button(ui::DeviceContext& dc, const ui::Rect& r, Arrow arrow, bool pushed) {
     dc.fill_solid_rect(r, face());
     draw_button_edge(dc, r, pushed);

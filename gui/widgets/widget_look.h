@@ -29,6 +29,8 @@ void draw_button_edge(ui::DeviceContext& dc, const ui::Rect& rect, bool pushed);
 void draw_border(ui::DeviceContext& dc, const ui::Rect& rect);
 // A filled arrow head, centred in the rectangle, about a third of its smaller side.
 void draw_arrow(ui::DeviceContext& dc, const ui::Rect& rect, Arrow arrow, ui::ColourRef colour);
+// The mark of a checked menu item, 7 pixels square, centred in the rectangle.
+void draw_check_mark(ui::DeviceContext& dc, const ui::Rect& rect, ui::ColourRef colour);
 // The face filled and edged, as a scroll or spin button shows it.
 void draw_arrow_button(ui::DeviceContext& dc, const ui::Rect& rect, Arrow arrow, bool pushed);
 // One line of text in the font, centred both ways, with a transparent background.

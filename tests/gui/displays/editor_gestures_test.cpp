@@ -400,7 +400,7 @@ const std::string kBankPath = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 
 class FakeChooser : public vl::gui::DisplayFileChooser {
 public:
-    void ChooseFileToOpen(std::string_view file_type, const std::string& start_path,
+    void ChooseFileToOpen(CVisualOb&, std::string_view file_type, const std::string& start_path,
                           Chosen chosen) override {
         asked.push_back(std::string(file_type) + " from '" + start_path + "'");
         pending = std::move(chosen);

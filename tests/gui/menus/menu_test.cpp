@@ -39,10 +39,13 @@ public:
             CMenu& sub = menu->InsertSubMenu(2, "More");
             sub.AppendMenu(200, "Deep");
         }
+        if (with_checked)
+            menu->AppendMenu(102, "Sustain Seg", true);
     }
     void OnCommand(int id, int x, int y) override { commands.push_back({id, x, y}); }
     std::vector<Command>& commands;
     bool with_submenu = false;
+    bool with_checked = false;
 };
 
 class Menus : public ::testing::Test {
@@ -107,6 +110,42 @@ TEST_F(Menus, KeysWalkTheItemsAndEnterChooses) {
     overlays.Idle();
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].id, 100);
+}
+
+TEST_F(Menus, ACheckedItemShowsATickLeftOfItsTextAndOthersNone) {
+    target->with_checked = true;
+    surface.display.context_click(20, 10, 0);
+    ASSERT_NE(overlays.Session(), nullptr);
+    const vl::ui::Rect rect = menu_rect();
+    const int height = row_height();
+    // The tick's 7 by 7 box in the check column of a row.
+    auto tick_pixels = [&](int row, vl::ui::ColourRef ink) {
+        const int left = rect.left + 1 + 2 + (vl::gui::MenuSession::kCheckWidth - 7) / 2;
+        const int top = rect.top + 1 + row * height + (height - 7) / 2;
+        int count = 0;
+        for (int y = top; y < top + 7; ++y)
+            for (int x = left; x < left + 7; ++x)
+                count += surface.at(x, y) == ink;
+        return count;
+    };
+    surface.write_png("checked_menu.png");
+    EXPECT_EQ(tick_pixels(2, look::window_text()), 21);
+    EXPECT_EQ(tick_pixels(0, look::window_text()), 0);
+    EXPECT_EQ(tick_pixels(1, look::window_text()), 0);
+    // Its shape: the low point on the third column, the tip at the top right.
+    const int left = rect.left + 1 + 2 + (vl::gui::MenuSession::kCheckWidth - 7) / 2;
+    const int top = rect.top + 1 + 2 * height + (height - 7) / 2;
+    EXPECT_EQ(surface.at(left + 2, top + 6), look::window_text());
+    EXPECT_EQ(surface.at(left + 6, top), look::window_text());
+    EXPECT_EQ(surface.at(left, top), look::window_background());
+    EXPECT_EQ(surface.at(left + 6, top + 6), look::window_background());
+    // Highlighted, the tick takes the selection's text colour.
+    surface.key(keys::kUp);
+    EXPECT_EQ(tick_pixels(2, look::selection_text()), 21);
+    surface.key('\r');
+    overlays.Idle();
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].id, 102);
 }
 
 TEST_F(Menus, ASubmenuOpensBesideItsItemAndItsItemsChoose) {
