@@ -21,6 +21,7 @@ namespace vl::gui {
 
 namespace {
 
+// The mapper steps back to the previous entry in this mode.
 constexpr int kModePrevious = -1;
 constexpr uint32_t kGroupFlags = VF_OWNED | VF_FILL_WIDTH;
 constexpr uint32_t kLabelFlags = VF_OWNED | VF_FILL_WIDTH;
