@@ -1,6 +1,7 @@
 #include "gui/widgets/control_looks.h"
 
 #include "document/generic_parameter.h"
+#include "gui/widgets/list_entry_looks.h"
 #include "gui/widgets/my_browse_button.h"
 #include "gui/widgets/my_combobox.h"
 #include "gui/widgets/my_edit.h"
@@ -32,8 +33,10 @@ ControlLooks& ControlLooks::instance() {
 void ControlLooks::AddListEntryLook(CVisualOb* paint_object, generic_parameter& control,
                                     int appearance) {
     paint_object->SetFlags(VF_SIZE_GRIP, true);
-    if (appearance != kComboBoxAppearance)
+    if (appearance != kComboBoxAppearance) {
+        add_list_entry_look(*paint_object, control, appearance);
         return;
+    }
     auto* combo = new CMyCombobox({0, 0, 0, 0});
     combo->Watch(&control);
     adopt_owned(*paint_object, combo, {0, 0});

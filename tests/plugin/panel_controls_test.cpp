@@ -96,8 +96,8 @@ std::unique_ptr<CAnimBitmap> strip(const char* name, int side, int frames, int r
 }
 
 // The project's skin: a black 8 x 8 "background" (without one the editor shows a notice that
-// the picture is missing over the panel), a four-frame 12 x 12 "knob_med", a two-frame "led", a
-// lit and an unlit 8 x 20 "bar_graph1" frame, and white labels ("control_label").
+// the picture is missing over the panel), a four-frame 12 x 12 "knob_med", a two-frame "led" and
+// "button_sm", a lit and an unlit 8 x 20 "bar_graph1" frame, and white labels ("control_label").
 StoredSkinList panel_skin() {
     StoredSkinList skins;
     auto skin = std::make_unique<SkinInfo>("default");
@@ -108,6 +108,7 @@ StoredSkinList panel_skin() {
     skin->AddPicture(std::move(background));
     skin->AddPicture(strip("knob_med", 12, 4, 0));
     skin->AddPicture(strip("led", 10, 2, 2));
+    skin->AddPicture(strip("button_sm", 8, 2, 2));
     std::vector<uint32_t> words;
     for (int y = 0; y < 40; ++y)
         for (int x = 0; x < 8; ++x)
@@ -156,9 +157,10 @@ protected:
             CDocOb* scope = top.AddChild(services.Registry().CreateEditorObject("Scope"));
             dynamic_cast<CUG&>(*scope).SetTitle("Trace");
             scope->SetRect(CControl::kPanelView, kScopeStored);
+            add_route_buttons(services.Registry(), top);
             ProjectSettings settings = demo::demo_settings();
             settings.panel_width = 200;
-            settings.panel_height = 140;
+            settings.panel_height = 240;
             settings.skins_stored = 1;
             settings.program_count = 4;
             const StoredSkinList skins = panel_skin();
@@ -182,6 +184,8 @@ protected:
             dispatch(vl::PLUG_GET_PARAM_NAME, i, 0, name);
             if (std::string(name) == demo::kEchoSliderTitle)
                 wet_ = i;
+            if (std::string(name) == kRouteTitle)
+                route_ = i;
         }
         ASSERT_GE(wet_, 0);
         OpenEditor();
@@ -204,6 +208,23 @@ protected:
         meter.SetTitle(title);
         meter.SetRect(CControl::kPanelView, {at.x, at.y, at.x + 1, at.y + 1});
         meter.FindPlug("Signal in")->SetValueText(input_volts);
+    }
+    // A List Entry shown as a stack of buttons, choosing one of three routes of a switch.
+    static void add_route_buttons(Module_Registry& registry, CContainer& top) {
+        auto& fan_out =
+            *dynamic_cast<CUG*>(top.AddChild(registry.CreateEditorObject("Switch (1->Many)")));
+        auto& fan_in =
+            *dynamic_cast<CUG*>(top.AddChild(registry.CreateEditorObject("Switch (Many->1)")));
+        auto& list =
+            *dynamic_cast<CControl*>(top.AddChild(registry.CreateEditorObject("List Entry")));
+        list.FindPlug("Appearance")->SetValueText("4");
+        list.SetRect(CControl::kPanelView, {20, 150, 21, 151});
+        ASSERT_NE(list.FindPlug("Choice")->Connect(fan_out.FindPlug("Choice")), nullptr);
+        for (int route = 0; route < 3; ++route)
+            ASSERT_NE(fan_out.FindPlug("Spare Output")->Connect(fan_in.FindPlug("Spare Input")),
+                      nullptr);
+        // Its wire gave it the switch's name; the title it keeps is its own.
+        list.SetTitle(kRouteTitle);
     }
     intptr_t dispatch(int32_t opcode, int32_t index = 0, intptr_t value = 0, void* ptr = nullptr,
                       float opt = 0.f) {
@@ -267,7 +288,9 @@ protected:
     std::unique_ptr<vl::x11::X11HostWindow> host_window;  // the editor's parent, when in X11
     VlVst* plugin = nullptr;
     vl::AEffect* effect = nullptr;
-    int32_t wet_ = -1;  // the slider's host parameter
+    static constexpr const char* kRouteTitle = "Route";
+    int32_t wet_ = -1;    // the slider's host parameter
+    int32_t route_ = -1;  // the List Entry's
     double lo_ = 0;
     double hi_ = 0;
 };
@@ -307,6 +330,35 @@ TEST_F(PanelControls, HostValuesAndProgramChangesMoveTheKnobWithoutAutomationBac
     dispatch(vl::PLUG_EDIT_IDLE);
     EXPECT_EQ(shown("knob_program_0").colour_at(c.x, c.y), kFrames[3]);
     EXPECT_TRUE(host.automated.empty());
+}
+
+TEST_F(PanelControls, AClickOnAButtonOfAListEntrysStackIsAutomationOfItsRoute) {
+    ASSERT_GE(route_, 0);
+    std::vector<CMyBmpCtrl*> buttons;
+    for (CVisualOb* child : *editor().panel()->Children()) {
+        auto* frame = dynamic_cast<Ctl_Wnd*>(child);
+        auto* module = frame != nullptr ? dynamic_cast<CUG*>(frame->DocumentObject()) : nullptr;
+        if (module == nullptr || module->GetTitle() != kRouteTitle)
+            continue;
+        for (CVisualOb* item : *frame->InnerGroup()->Children())
+            if (auto* stack = dynamic_cast<CGroup*>(item))
+                for (CVisualOb* button : *stack->Children())
+                    if (auto* control = dynamic_cast<CMyBmpCtrl*>(button))
+                        buttons.push_back(control);
+    }
+    ASSERT_EQ(buttons.size(), 3u);
+    const ui::Rect r = buttons[2]->WindowRect();
+    const ui::Point c{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    drive(vl::EDITOR_DRIVER_PRESS, c);
+    drive(vl::EDITOR_DRIVER_RELEASE, c);
+    ASSERT_FALSE(host.automated.empty());
+    const auto [index, value] = host.automated.back();
+    EXPECT_EQ(index, route_);
+    EXPECT_EQ(effect->getParameter(effect, route_), value);
+    // The third of three routes (values 0 to 2) is the top of the range.
+    EXPECT_FLOAT_EQ(value, 1.0f);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_EQ(shown("route_chosen").colour_at(c.x, c.y), kFrames[1]);
 }
 
 TEST_F(PanelControls, MetersShowWhatTheirUnitsMeasured) {
