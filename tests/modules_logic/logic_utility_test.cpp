@@ -146,7 +146,8 @@ TEST(OsCommand, EveryRiseRunsOnceHoweverCloseTheEdgesCome) {
     rig.e.run(128);
     EXPECT_EQ(rig.requested(), 10u);
     ASSERT_TRUE(eventually([&] { return lines_of(log).size() == 10; }));
-    EXPECT_EQ(rig.started(), 10u);
+    // A child may write its line before the runner, back from starting it, counts it.
+    ASSERT_TRUE(eventually([&] { return rig.started() == 10u; }));
     EXPECT_EQ(rig.unit->runner().dropped_count(), 0u);
     EXPECT_TRUE(rig.e.messages().empty());
 }
