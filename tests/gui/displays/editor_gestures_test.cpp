@@ -15,6 +15,10 @@
 #include "gui/displays/keyboard_display.h"
 #include "gui/displays/soundfont_display.h"
 #include "gui/displays/wave_shape_display.h"
+#include "gui/panel/group.h"
+#include "gui/panel/panel_visuals.h"
+#include "gui/panel/text_label.h"
+#include "gui/widgets/my_edit.h"
 #include "module_docs/controls/ctl_keyboard2.h"
 #include "module_docs/envelope/ctl_env_edit.h"
 #include "module_docs/evolver/ctl_genprog.h"
@@ -80,6 +84,40 @@ TEST_F(EnvelopeGestures, APointDraggedStopsAtItsNeighboursAndTheUnitGetsEveryMov
     EXPECT_EQ(envelope_->FormatProgramValue(-1),
               "(0.100000,1.000000)S(" + vl::format_fixed(40 * 3.0 / kW, 6) + "," +
                   vl::format_fixed(Level(1), 6) + ")(1.000000,0.000000)");
+}
+
+// On the panel the display has a row of edit fields under it: the current segment's position,
+// its rate ("T") and its level ("L"). A point chosen on the display shows its values there, and a
+// level typed and committed moves that point and reaches the unit.
+TEST_F(EnvelopeGestures, TheSegmentRowShowsAndEditsTheCurrentSegment) {
+    PanelVisuals::Install();
+    Show(*envelope_, {kW, kH});
+    CGroup* row = nullptr;
+    for (CVisualOb* child : *frame_->Children())
+        if (auto* group = dynamic_cast<CGroup*>(child))
+            row = group;
+    ASSERT_NE(row, nullptr);
+    std::vector<CMyEdit*> edits;
+    std::vector<std::string> labels;
+    for (CVisualOb* child : *row->Children()) {
+        if (auto* edit = dynamic_cast<CMyEdit*>(child))
+            edits.push_back(edit);
+        if (auto* label = dynamic_cast<CMyTextLabel*>(child))
+            labels.push_back(label->Text());
+    }
+    ASSERT_EQ(edits.size(), 3u);
+    EXPECT_EQ(labels, (std::vector<std::string>{"T", "L"}));
+    EXPECT_EQ(edits[0]->TabIndex(), 1);
+    EXPECT_EQ(edits[2]->TabIndex(), 3);
+    // The second point becomes the current segment.
+    envelope_->SelectSegment(1);
+    EXPECT_EQ(edits[0]->WindowText(), "1");
+    EXPECT_NEAR(std::stod(edits[2]->WindowText()), envelope_->CurrentSegmentVolts(), 0.01);
+    edits[2]->SetWindowText("2.5");
+    edits[2]->CommitNow();
+    EXPECT_NEAR(envelope_->CurrentSegmentVolts(), 2.5, 1e-4);
+    EXPECT_NEAR(UnitRecord(1).level, Level(1), 1e-6);
+    PanelVisuals::Uninstall();
 }
 
 TEST_F(EnvelopeGestures, TheLastPointKeepsLevelZeroAndLevelsStayWithinOne) {
@@ -282,6 +320,27 @@ TEST_F(DisplayPanel, TheFormulaShaperTakesNoDragsSoItsFormulaStays) {
     Move(80, 20);
     Release(80, 20);
     EXPECT_EQ(shaper->FormatProgramValue(-1), "5 * sin(x/PI)");
+}
+
+// On the panel the formula shaper's formula is typed into an edit field beside its plot: the
+// field shows the program's formula, and a formula typed and committed becomes the program's
+// text, which the plot and the unit evaluate.
+TEST_F(DisplayPanel, TheFormulaIsTypedIntoAFieldBesideThePlot) {
+    auto* shaper = Add<Ctl_WaveShape2>("WaveShaper2");
+    ASSERT_NE(shaper, nullptr);
+    PanelVisuals::Install();
+    Show(*shaper, {100, 100});
+    CMyEdit* field = nullptr;
+    for (CVisualOb* child : *frame_->Children())
+        if (auto* edit = dynamic_cast<CMyEdit*>(child))
+            field = edit;
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->WindowText(), "5 * sin(x/PI)");
+    field->SetWindowText("x * 2");
+    field->CommitNow();
+    EXPECT_EQ(shaper->FormatProgramValue(-1), "x * 2");
+    EXPECT_DOUBLE_EQ(shaper->EvaluateAt(shaper->FormatProgramValue(-1), 1.5), 3.0);
+    PanelVisuals::Uninstall();
 }
 
 // ---- Keyboard -------------------------------------------------------------------------------
