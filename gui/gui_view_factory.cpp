@@ -76,3 +76,8 @@ CVisualOb* GuiViewFactory::CreatePushButton(generic_parameter& parameter) {
 CVisualOb* GuiViewFactory::CreateNumericReadout(generic_parameter& parameter, int width_chars) {
     return panels_.CreateNumericReadout(parameter, width_chars);
 }
+
+CVisualOb* GuiViewFactory::CreateDefaultControl(generic_parameter& parameter,
+                                                const DefaultControlChoice& shape) {
+    return layouts_.CreateDefaultControl(parameter, shape);
+}

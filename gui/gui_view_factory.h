@@ -32,11 +32,8 @@ public:
     CVisualOb* CreatePlatformSlider(generic_parameter& parameter) override;
     CVisualOb* CreatePushButton(generic_parameter& parameter) override;
     CVisualOb* CreateNumericReadout(generic_parameter& parameter, int width_chars) override;
-    // Parameters have no default widget of the factory's: the panels that show one make their
-    // own (parameter_widget).
-    CVisualOb* CreateDefaultControl(generic_parameter&, const DefaultControlChoice&) override {
-        return nullptr;
-    }
+    CVisualOb* CreateDefaultControl(generic_parameter& parameter,
+                                    const DefaultControlChoice& shape) override;
 
 private:
     PanelVisuals panels_;
