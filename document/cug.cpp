@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "document/document_view_factory.h"
 #include "document/dual_iterator.h"
 #include "document/engine_edit_hooks.h"
 #include "document/it_filtered_range.h"
@@ -13,7 +14,6 @@
 #include "document/module_table.h"
 #include "document/module_type_lookup.h"
 #include "document/notification_codes.h"
-#include "document/panel_visual_factory.h"
 #include "document/parameter_cug_xtra2.h"
 #include "document/plug_io2.h"
 #include "document/plug_nameable.h"
@@ -151,7 +151,7 @@ void CUG::OnCommand(int hint, int command_id) {
 }
 
 CVisualOb* CUG::CreateVisual(int view) {
-    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
     const Module_Info* type = Type();
     if (factory == nullptr || type == nullptr)
         return nullptr;
@@ -161,7 +161,7 @@ CVisualOb* CUG::CreateVisual(int view) {
 }
 
 void CUG::AddPanelVisuals(CVisualOb* paint_parent) {
-    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
     if (factory == nullptr || paint_parent == nullptr)
         return;
     const CPlug2* show = FindPlug("Show Title On Panel");

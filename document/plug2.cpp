@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "document/cug.h"
+#include "document/document_view_factory.h"
 #include "document/engine_edit_hooks.h"
 #include "document/legacy_graphic_objects.h"
 #include "document/line2.h"
 #include "document/module_info.h"
-#include "document/panel_visual_factory.h"
 #include "document/plug_io2.h"
 #include "document/view_kinds.h"
 #include "document/wire_container.h"
@@ -490,7 +490,7 @@ UPlug* CPlug2::DspPlug() const {
 }
 
 CVisualOb* CPlug2::CreateVisual(int view) {
-    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
     return factory != nullptr && view == VIEW_STRUCTURE ? factory->CreatePlugLabel(*this) : nullptr;
 }
 

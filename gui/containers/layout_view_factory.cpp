@@ -61,12 +61,11 @@ CVisualOb* LayoutViewFactory::MakeFreeControlWidget(control_ob& control) {
     }
 }
 
-void LayoutViewFactory::Install(LayoutViewFactory* factory) {
-    DocumentViewFactory::install(factory);
-    if (factory != nullptr)
+void LayoutViewFactory::InstallHooks(bool installed) {
+    if (installed)
         CTabBoxWnd::InstallTabTextMeasure();
     else
         CTabBox::SetTextMeasure(nullptr);
-    control_frame::SetWidgetFactory(factory != nullptr ? &LayoutViewFactory::MakeFreeControlWidget
-                                                       : control_frame::WidgetFactory());
+    control_frame::SetWidgetFactory(installed ? &LayoutViewFactory::MakeFreeControlWidget
+                                              : control_frame::WidgetFactory());
 }

@@ -1,6 +1,6 @@
 #include "gui/displays/owner_drawn_displays.h"
 
-#include "document/panel_visual_factory.h"
+#include "document/document_view_factory.h"
 #include "engine/plug_types.h"
 #include "gui/displays/env_edit_display.h"
 #include "gui/displays/freq_an_display.h"
@@ -67,7 +67,7 @@ bool IsResizable(CDocOb& object) {
 // and its level ("L"), each an edit field watching the module's parameter of that name, in
 // columns 2 to 6 of one group.
 void AddEnvelopeSegmentRow(CDocOb& envelope, CVisualOb* paint_object) {
-    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
     if (factory == nullptr || paint_object == nullptr)
         return;
     auto* group = new CGroup();
@@ -108,7 +108,7 @@ void AddEnvelopeSegmentRow(CDocOb& envelope, CVisualOb* paint_object) {
 // The formula shaper's formula, typed into an edit field beside its plot and stored as the
 // control's text for the current program.
 void AddFormulaEdit(Ctl_WaveShape2& shaper, CVisualOb* paint_object) {
-    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
     if (factory == nullptr || paint_object == nullptr)
         return;
     auto* edit = new CMyEdit(DT_TEXT);

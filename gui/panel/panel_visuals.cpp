@@ -10,24 +10,6 @@
 #include "gui/widgets/my_edit.h"
 #include "gui/widgets/my_slider_ctrl.h"
 
-namespace {
-
-PanelVisuals& the_factory() {
-    static PanelVisuals factory;
-    return factory;
-}
-
-}  // namespace
-
-void PanelVisuals::Install() {
-    PanelVisualFactory::install(&the_factory());
-}
-
-void PanelVisuals::Uninstall() {
-    if (PanelVisualFactory::installed() == &the_factory())
-        PanelVisualFactory::install(nullptr);
-}
-
 CVisualOb* PanelVisuals::CreateModuleVisual(CUG& module, int view) {
     return new Ctl_Wnd(module, view);
 }

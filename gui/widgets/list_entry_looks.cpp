@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "document/control_mapper.h"
+#include "document/document_view_factory.h"
 #include "document/generic_parameter.h"
 #include "document/it_enum_list.h"
-#include "document/panel_visual_factory.h"
 #include "gui/controls/bitmap_control.h"
 #include "gui/panel/group.h"
 #include "gui/panel/group_loose.h"
@@ -41,7 +41,7 @@ std::vector<Entry> entries_of(generic_parameter& control) {
 
 class LookBuilder {
 public:
-    LookBuilder(PanelVisualFactory& factory, generic_parameter& control)
+    LookBuilder(DocumentViewFactory& factory, generic_parameter& control)
         : factory_(factory), control_(control) {}
 
     CVisualOb* Button(const std::string& image, int mode, std::string value_text, bool latching,
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    PanelVisualFactory& factory_;
+    DocumentViewFactory& factory_;
     generic_parameter& control_;
 };
 
@@ -189,7 +189,7 @@ void add_rotary(CVisualOb& paint_object, LookBuilder& make, generic_parameter& c
 }  // namespace
 
 void add_list_entry_look(CVisualOb& paint_object, generic_parameter& control, int appearance) {
-    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
     if (factory == nullptr)
         return;
     LookBuilder make(*factory, control);

@@ -2,7 +2,7 @@
 // controls, labels and groups: stacks of LEDs or buttons (one per entry of the control's choice
 // list), a selector or up/down arrows that step through the entries beside a label showing the
 // chosen one, and a rotary switch with its entries' labels around the knob. Every control writes
-// the chosen entry's value to the List Entry. Made through the installed panel visual factory;
+// the chosen entry's value to the List Entry. Made through the installed view factory;
 // without one nothing is added. GUI thread only.
 #pragma once
 

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "document/control_mapper.h"
-#include "document/panel_visual_factory.h"
+#include "document/document_view_factory.h"
 #include "document/plug2.h"
 #include "platform/archive.h"
 #include "platform/text_number.h"
@@ -84,7 +84,7 @@ const char* Ctl_Slider::BitmapImageOf(int appearance, bool& latching) {
 
 void Ctl_Slider::AddPanelVisuals(CVisualOb* paint_parent) {
     CControl::AddPanelVisuals(paint_parent);
-    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
     if (factory == nullptr || paint_parent == nullptr)
         return;
     const int appearance = FindPlug("Appearance") != nullptr ? Appearance() : 0;

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "document/control_mapper.h"
-#include "document/panel_visual_factory.h"
+#include "document/document_view_factory.h"
 #include "modules/control/panel/ug_led.h"
 #include "modules/control/panel/ug_volt_meter.h"
 #include "platform/archive.h"
@@ -25,7 +25,7 @@ constexpr uint32_t kBlack = 0;
 
 void LevelDisplayControl::AddPanelVisuals(CVisualOb* paint_parent) {
     CControl::AddPanelVisuals(paint_parent);
-    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
     if (factory == nullptr || paint_parent == nullptr)
         return;
     if (CVisualOb* widget = factory->CreateBitmapControl(
@@ -84,7 +84,7 @@ const vl::ArchiveClass& Ctl_VoltMeter::archive_class() {
 
 void Ctl_VoltMeter::AddPanelVisuals(CVisualOb* paint_parent) {
     CControl::AddPanelVisuals(paint_parent);
-    PanelVisualFactory* factory = PanelVisualFactory::installed();
+    DocumentViewFactory* factory = DocumentViewFactory::installed();
     if (factory == nullptr || paint_parent == nullptr)
         return;
     if (CVisualOb* label = factory->CreateTextLabel(this, false, kBlack))

@@ -8,10 +8,9 @@
 #include "document/control_look_factory.h"
 #include "document/panel_dialog_hooks.h"
 #include "document/view_kinds.h"
-#include "gui/containers/layout_view_factory.h"
 #include "gui/dialogs/editor_dialogs.h"
+#include "gui/gui_view_factory.h"
 #include "gui/menus/editor_overlays.h"
-#include "gui/panel/panel_visuals.h"
 #include "gui/program_row/patch_sel_decorator.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
@@ -119,10 +118,9 @@ bool vl_vst_editor::open(void* parent) {
         return false;
     system_window_ = parent;
     EnsureSkins();
-    // Panel groups, sub-panels, tabbed boxes and free controls make their visuals through it.
-    static LayoutViewFactory layout_views;
-    LayoutViewFactory::Install(&layout_views);
-    PanelVisuals::Install();
+    // The panel's modules, panel groups, sub-panels, tabbed boxes and free controls make their
+    // visuals through it.
+    GuiViewFactory::Install();
     // The panel paints into this surface; in a host's window the presenter shows what changed.
     display_ = std::make_unique<vl::gui::HeadlessDisplay>(panel_width_, panel_height_);
     // The program and pattern copy dialogs appear over this editor's panel.

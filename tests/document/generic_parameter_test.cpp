@@ -223,6 +223,7 @@ TEST(DefaultControlChoice, KindAndSizeByDataTypeAndList) {
 class RecordingFactory : public DocumentViewFactory {
 public:
     void AddPropertiesPage(CDocOb& object, CVisualOb*) override { pages.push_back(&object); }
+    void AdoptItem(CVisualOb*, CVisualOb*) override {}
     CVisualOb* CreateDefaultControl(generic_parameter& parameter,
                                     const DefaultControlChoice& shape) override {
         made.push_back({&parameter, shape.kind});

@@ -13,7 +13,7 @@
 #include "document/generic_parameter.h"
 #include "document/project_document.h"
 #include "engine/plug_types.h"
-#include "gui/panel/panel_visuals.h"
+#include "gui/gui_view_factory.h"
 #include "gui/skins/anim_bitmap.h"
 #include "gui/skins/skin_manager.h"
 #include "gui/visual/headless_display.h"
@@ -165,7 +165,7 @@ protected:
         skin->AdoptArchived("default", test_pictures(),
                             {{"control_label", "Arial", 12, kLabelColour}});
         manager.AddSkin(std::move(skin));
-        PanelVisuals::Install();
+        GuiViewFactory::Install();
         container.SetDocument(&document);
         display.set_clock([] { return int64_t(5000); });
         root.SetDocument(&container);
@@ -179,7 +179,7 @@ protected:
     }
     void TearDown() override {
         root.Close();
-        PanelVisuals::Uninstall();
+        GuiViewFactory::Uninstall();
         vl::gui::SkinManager::Release();
     }
     // Puts an open visual on the panel at that place.

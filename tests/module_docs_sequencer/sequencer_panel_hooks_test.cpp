@@ -15,6 +15,7 @@ namespace {
 class RecordingFactory : public DocumentViewFactory {
 public:
     void AddPropertiesPage(CDocOb&, CVisualOb*) override {}
+    void AdoptItem(CVisualOb*, CVisualOb*) override {}
     CVisualOb* CreateDefaultControl(generic_parameter&, const DefaultControlChoice&) override {
         return nullptr;
     }

@@ -7,8 +7,8 @@
 
 #include "document/control_look_factory.h"
 #include "gui/controls/bitmap_control.h"
+#include "gui/gui_view_factory.h"
 #include "gui/panel/group_loose.h"
-#include "gui/panel/panel_visuals.h"
 #include "gui/panel/text_label.h"
 #include "gui/skins/anim_bitmap.h"
 #include "gui/skins/skin_info.h"
@@ -235,13 +235,13 @@ protected:
                             {{"selector_text", "Arial", 12, kTickColour},
                              {"switch_label", "Arial", 12, kTickColour}});
         manager.AddSkin(std::move(skin));
-        PanelVisuals::Install();
+        GuiViewFactory::Install();
         ControlLookFactory::install(&vl::gui::ControlLooks::instance());
     }
     ~ListEntryLooks() override {
         paint->DeleteOwnedChildren();
         ControlLookFactory::install(nullptr);
-        PanelVisuals::Uninstall();
+        GuiViewFactory::Uninstall();
         vl::gui::SkinManager::Release();
     }
 

@@ -12,10 +12,10 @@
 #include "document/module_registry.h"
 #include "engine/plug_types.h"
 #include "gui/controls/bitmap_control.h"
+#include "gui/gui_view_factory.h"
 #include "gui/panel/group.h"
 #include "gui/panel/module_title.h"
 #include "gui/panel/module_visual.h"
-#include "gui/panel/panel_visuals.h"
 #include "gui/panel/text_label.h"
 #include "gui/widgets/my_button.h"
 #include "gui/widgets/my_edit.h"
@@ -27,8 +27,8 @@ namespace {
 
 class PanelLooks : public ::testing::Test {
 protected:
-    void SetUp() override { PanelVisuals::Install(); }
-    void TearDown() override { PanelVisuals::Uninstall(); }
+    void SetUp() override { GuiViewFactory::Install(); }
+    void TearDown() override { GuiViewFactory::Uninstall(); }
     CControl& make(const char* type) {
         CDocOb* made = container.AddChild(services.Registry().CreateEditorObject(type));
         return *dynamic_cast<CControl*>(made);

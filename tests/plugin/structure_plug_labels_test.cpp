@@ -15,9 +15,9 @@
 #include "document/project_document.h"
 #include "document/view_kinds.h"
 #include "engine/plug_types.h"
+#include "gui/gui_view_factory.h"
 #include "gui/panel/group.h"
 #include "gui/panel/module_visual.h"
-#include "gui/panel/panel_visuals.h"
 #include "gui/panel/plug_label.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/panel_root.h"
@@ -49,7 +49,7 @@ class StructurePlugLabels : public ::testing::Test {
 protected:
     void SetUp() override {
         vl::MessageSink::instance().set_echo(false);
-        PanelVisuals::Install();
+        GuiViewFactory::Install();
         std::unique_ptr<CDocOb> made = services.Registry().CreateEditorObject("Container");
         container.reset(dynamic_cast<CContainer*>(made.release()));
         container->SetDocument(&document);
@@ -69,7 +69,7 @@ protected:
     }
     void TearDown() override {
         root.Close();
-        PanelVisuals::Uninstall();
+        GuiViewFactory::Uninstall();
         vl::MessageSink::instance().set_echo(true);
     }
     CUG* add(const char* type, int x, int y) {

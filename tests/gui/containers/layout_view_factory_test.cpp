@@ -1,7 +1,7 @@
 // The layout view factory: document objects that lay out a panel make their visuals through it
 // once it is installed (and none without it), wires make theirs in the structure view only, and
 // free controls get the widget of their "Object Type", and sequencers their fixed panel.
-#include "gui/containers/layout_view_factory.h"
+#include "gui/gui_view_factory.h"
 
 #include "document/line2.h"
 #include "document/plug2.h"
@@ -21,16 +21,16 @@ namespace {
 class LayoutViews : public PanelFixture {
 protected:
     void TearDown() override {
-        LayoutViewFactory::Install(nullptr);
+        GuiViewFactory::Uninstall();
         PanelFixture::TearDown();
     }
-    LayoutViewFactory factory;
+    GuiViewFactory factory;
 };
 
 TEST_F(LayoutViews, EachLayoutObjectMakesItsPanelVisualOnceTheFactoryIsInstalled) {
     CPanelBox2 group;
     EXPECT_EQ(group.CreateVisual(128), nullptr);
-    LayoutViewFactory::Install(&factory);
+    GuiViewFactory::Install();
     std::unique_ptr<CVisualOb> frame(group.CreateVisual(128));
     EXPECT_NE(dynamic_cast<CPanelBoxWnd*>(frame.get()), nullptr);
     EXPECT_EQ(group.CreateVisual(256), nullptr);
@@ -47,7 +47,7 @@ TEST_F(LayoutViews, EachLayoutObjectMakesItsPanelVisualOnceTheFactoryIsInstalled
 }
 
 TEST_F(LayoutViews, FreeControlsGetTheWidgetOfTheirObjectType) {
-    LayoutViewFactory::Install(&factory);
+    GuiViewFactory::Install();
     auto control = std::make_unique<control_ob>();
     control->SetRect(128, DocRect{10, 10, 20, 20});
     control->set_object_type(control_ob::kTintedBitmap);
@@ -92,7 +92,7 @@ TEST_F(LayoutViews, SequencersGetTheirFixedPanelANonZeroKindTheDrumLayout) {
 }
 
 TEST_F(LayoutViews, APanelGroupInTheProjectDrawsItsFrame) {
-    LayoutViewFactory::Install(&factory);
+    GuiViewFactory::Install();
     auto group = std::make_unique<CPanelBox2>();
     group->SetTitle("");
     group->SetRect(128, DocRect{10, 10, 150, 100});

@@ -15,8 +15,8 @@
 #include "gui/displays/keyboard_display.h"
 #include "gui/displays/soundfont_display.h"
 #include "gui/displays/wave_shape_display.h"
+#include "gui/gui_view_factory.h"
 #include "gui/panel/group.h"
-#include "gui/panel/panel_visuals.h"
 #include "gui/panel/text_label.h"
 #include "gui/widgets/my_edit.h"
 #include "module_docs/controls/ctl_keyboard2.h"
@@ -90,7 +90,7 @@ TEST_F(EnvelopeGestures, APointDraggedStopsAtItsNeighboursAndTheUnitGetsEveryMov
 // its rate ("T") and its level ("L"). A point chosen on the display shows its values there, and a
 // level typed and committed moves that point and reaches the unit.
 TEST_F(EnvelopeGestures, TheSegmentRowShowsAndEditsTheCurrentSegment) {
-    PanelVisuals::Install();
+    GuiViewFactory::Install();
     Show(*envelope_, {kW, kH});
     CGroup* row = nullptr;
     for (CVisualOb* child : *frame_->Children())
@@ -117,7 +117,7 @@ TEST_F(EnvelopeGestures, TheSegmentRowShowsAndEditsTheCurrentSegment) {
     edits[2]->CommitNow();
     EXPECT_NEAR(envelope_->CurrentSegmentVolts(), 2.5, 1e-4);
     EXPECT_NEAR(UnitRecord(1).level, Level(1), 1e-6);
-    PanelVisuals::Uninstall();
+    GuiViewFactory::Uninstall();
 }
 
 TEST_F(EnvelopeGestures, TheLastPointKeepsLevelZeroAndLevelsStayWithinOne) {
@@ -328,7 +328,7 @@ TEST_F(DisplayPanel, TheFormulaShaperTakesNoDragsSoItsFormulaStays) {
 TEST_F(DisplayPanel, TheFormulaIsTypedIntoAFieldBesideThePlot) {
     auto* shaper = Add<Ctl_WaveShape2>("WaveShaper2");
     ASSERT_NE(shaper, nullptr);
-    PanelVisuals::Install();
+    GuiViewFactory::Install();
     Show(*shaper, {100, 100});
     CMyEdit* field = nullptr;
     for (CVisualOb* child : *frame_->Children())
@@ -340,7 +340,7 @@ TEST_F(DisplayPanel, TheFormulaIsTypedIntoAFieldBesideThePlot) {
     field->CommitNow();
     EXPECT_EQ(shaper->FormatProgramValue(-1), "x * 2");
     EXPECT_DOUBLE_EQ(shaper->EvaluateAt(shaper->FormatProgramValue(-1), 1.5), 3.0);
-    PanelVisuals::Uninstall();
+    GuiViewFactory::Uninstall();
 }
 
 // ---- Keyboard -------------------------------------------------------------------------------

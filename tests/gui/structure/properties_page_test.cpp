@@ -108,6 +108,7 @@ public:
         return new PageLabel([&parameter] { return "[" + parameter.get_text() + "]"; },
                              PropertyPageWidgets::kTransparent, rgb(0, 120, 0));
     }
+    void AdoptItem(CVisualOb*, CVisualOb*) override {}
 };
 
 class PropertiesPage : public PanelFixture {
