@@ -8,6 +8,7 @@
 #include "document/plug2.h"
 #include "engine/plug_types.h"
 #include "gui/containers/scroll_decorator.h"
+#include "gui/panel/param_msg_map.h"
 #include "gui/text_label_look.h"
 
 namespace {
@@ -29,6 +30,13 @@ void for_each_parameter(CDocOb& object, Visit visit) {
             visit(*parameter);
 }
 
+// The row's map of the parameter's property, an invisible owned child of the page.
+ParamMsgMap& adopt_map(CVisualOb& page, generic_parameter& parameter, int kind) {
+    auto* map = new ParamMsgMap(&parameter, kind);
+    page.AdoptChild(map, false);
+    return *map;
+}
+
 }  // namespace
 
 CControlClient_properties::CControlClient_properties(CDocOb& object, PropertyPageWidgets& widgets)
@@ -41,10 +49,11 @@ CControlClient_properties::CControlClient_properties(CDocOb& object, PropertyPag
 
     AddTitle("Module", row);
     if (generic_parameter* title = object.FindParameter("Title")) {
-        if (CVisualOb* widget = title->create_default_control()) {
+        if (CVisualOb* widget = widgets_.ValueWidget(*title)) {
             widget->SetTabIndex(tab++);
             AddItem(widget, row, kValueColumn);
-            AddItem(widgets_.NameWidget(*title), row, kNameColumn);
+            AddItem(widgets_.NameWidget(adopt_map(*this, *title, ParamMsgMap::kName)), row,
+                    kNameColumn);
             ++row;
         }
     }
@@ -111,7 +120,7 @@ void CControlClient_properties::AddHeader(Section section, int& row) {
 
 void CControlClient_properties::AddParameterRow(generic_parameter& parameter, bool automation,
                                                 int& row, int& tab) {
-    CVisualOb* widget = parameter.create_default_control();
+    CVisualOb* widget = widgets_.ValueWidget(parameter);
     if (widget == nullptr && !parameter.is_exposed())
         return;
     if (widget != nullptr) {
@@ -121,11 +130,14 @@ void CControlClient_properties::AddParameterRow(generic_parameter& parameter, bo
             AddItem(widgets_.Label(parameter.unit_label(), PropertyPageWidgets::kTransparent, 0),
                     row, kUnitColumn);
         if (parameter.can_be_automated()) {
-            AddItem(widgets_.ControllerWidget(parameter), row, kControllerColumn);
-            AddItem(widgets_.NrpnWidget(parameter), row, kNrpnColumn);
+            AddItem(
+                widgets_.ControllerWidget(adopt_map(*this, parameter, ParamMsgMap::kController)),
+                row, kControllerColumn);
+            AddItem(widgets_.NrpnWidget(adopt_map(*this, parameter, ParamMsgMap::kNrpn)), row,
+                    kNrpnColumn);
         }
     }
-    AddItem(widgets_.NameWidget(parameter), row, kNameColumn);
+    AddItem(widgets_.NameWidget(adopt_map(*this, parameter, ParamMsgMap::kName)), row, kNameColumn);
     ++row;
 }
 
@@ -140,7 +152,7 @@ CControlClient_vst1::CControlClient_vst1(CDocOb& plugin_module, PropertyPageWidg
     for_each_parameter(plugin_module, [&](generic_parameter& p) {
         if (!p.is_per_program() || left_out(p))
             return;
-        CVisualOb* widget = p.create_default_control();
+        CVisualOb* widget = widgets.ValueWidget(p);
         if (widget == nullptr && !p.is_exposed())
             return;
         if (widget != nullptr) {
@@ -148,17 +160,17 @@ CControlClient_vst1::CControlClient_vst1(CDocOb& plugin_module, PropertyPageWidg
             AddItem(widget, row, 1);
             AddItem(widgets.Label(p.unit_label(), PropertyPageWidgets::kTransparent, 0), row, 2);
         }
-        AddItem(widgets.NameWidget(p), row, 0);
+        AddItem(widgets.NameWidget(adopt_map(*this, p, ParamMsgMap::kName)), row, 0);
         ++row;
     });
     SetRect({0, 0, 0, 0});
 }
 
-void add_properties_page(CDocOb& object, CVisualOb* paint_object) {
+void add_properties_page(CDocOb& object, CVisualOb* paint_object, PropertyPageWidgets& widgets) {
     if (paint_object == nullptr)
         return;
     auto* decorator = new ScrollDecorator();
     decorator->SetScrollMode(ScrollDecorator::kModeLimited);
-    decorator->AdoptChild(new CControlClient_properties(object), true);
+    decorator->AdoptChild(new CControlClient_properties(object, widgets), true);
     paint_object->AdoptChild(decorator, false);
 }
