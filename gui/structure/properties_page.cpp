@@ -30,6 +30,14 @@ void for_each_parameter(CDocOb& object, Visit visit) {
             visit(*parameter);
 }
 
+// Every item of a page is the page's own.
+void place(CGroup& page, CVisualOb* item, int row, int column) {
+    if (item == nullptr)
+        return;
+    item->SetFlags(VF_OWNED, true);
+    page.AddItem(item, row, column);
+}
+
 // The row's map of the parameter's property, an invisible owned child of the page.
 ParamMsgMap& adopt_map(CVisualOb& page, generic_parameter& parameter, int kind) {
     auto* map = new ParamMsgMap(&parameter, kind);
@@ -45,15 +53,15 @@ CControlClient_properties::CControlClient_properties(CDocOb& object, PropertyPag
     SetFlags(VF_OWNED, true);
     int row = 0;
     int tab = 0;
-    AddItem(widgets_.HelpButton(object), 0, 2);
+    place(*this, widgets_.HelpButton(object), 0, 2);
 
     AddTitle("Module", row);
     if (generic_parameter* title = object.FindParameter("Title")) {
         if (CVisualOb* widget = widgets_.ValueWidget(*title)) {
             widget->SetTabIndex(tab++);
-            AddItem(widget, row, kValueColumn);
-            AddItem(widgets_.NameWidget(adopt_map(*this, *title, ParamMsgMap::kName)), row,
-                    kNameColumn);
+            place(*this, widget, row, kValueColumn);
+            place(*this, widgets_.NameWidget(adopt_map(*this, *title, ParamMsgMap::kName)), row,
+                  kNameColumn);
             ++row;
         }
     }
@@ -97,15 +105,15 @@ bool CControlClient_properties::InSection(generic_parameter& parameter, Section 
 }
 
 void CControlClient_properties::AddTitle(const char* title, int& row) {
-    AddItem(widgets_.Label(title, PropertyPageWidgets::kOpaque, vl::gui::kUnchosenLabelColour), row,
-            kNameColumn);
+    place(*this, widgets_.Label(title, PropertyPageWidgets::kOpaque, vl::gui::kUnchosenLabelColour),
+          row, kNameColumn);
     ++row;
 }
 
 void CControlClient_properties::AddHeader(Section section, int& row) {
     auto header = [this, row](const char* text, int column) {
-        AddItem(widgets_.Label(text, PropertyPageWidgets::kTransparent, kHeaderColour), row,
-                column);
+        place(*this, widgets_.Label(text, PropertyPageWidgets::kTransparent, kHeaderColour), row,
+              column);
     };
     header("Label", kNameColumn);
     header("Default", kValueColumn);
@@ -125,28 +133,30 @@ void CControlClient_properties::AddParameterRow(generic_parameter& parameter, bo
         return;
     if (widget != nullptr) {
         widget->SetTabIndex(tab++);
-        AddItem(widget, row, kValueColumn);
+        place(*this, widget, row, kValueColumn);
         if (!automation)
-            AddItem(widgets_.Label(parameter.unit_label(), PropertyPageWidgets::kTransparent, 0),
-                    row, kUnitColumn);
+            place(*this,
+                  widgets_.Label(parameter.unit_label(), PropertyPageWidgets::kTransparent, 0), row,
+                  kUnitColumn);
         if (parameter.can_be_automated()) {
-            AddItem(
-                widgets_.ControllerWidget(adopt_map(*this, parameter, ParamMsgMap::kController)),
-                row, kControllerColumn);
-            AddItem(widgets_.NrpnWidget(adopt_map(*this, parameter, ParamMsgMap::kNrpn)), row,
-                    kNrpnColumn);
+            place(*this,
+                  widgets_.ControllerWidget(adopt_map(*this, parameter, ParamMsgMap::kController)),
+                  row, kControllerColumn);
+            place(*this, widgets_.NrpnWidget(adopt_map(*this, parameter, ParamMsgMap::kNrpn)), row,
+                  kNrpnColumn);
         }
     }
-    AddItem(widgets_.NameWidget(adopt_map(*this, parameter, ParamMsgMap::kName)), row, kNameColumn);
+    place(*this, widgets_.NameWidget(adopt_map(*this, parameter, ParamMsgMap::kName)), row,
+          kNameColumn);
     ++row;
 }
 
 CControlClient_vst1::CControlClient_vst1(CDocOb& plugin_module, PropertyPageWidgets& widgets) {
     SetRowLines(true);
     SetFlags(VF_OWNED, true);
-    AddItem(widgets.Label("Name", PropertyPageWidgets::kTransparent, 0), 0, 0);
-    AddItem(widgets.Label("Value", PropertyPageWidgets::kTransparent, 0), 0, 1);
-    AddItem(widgets.Label("Units", PropertyPageWidgets::kTransparent, 0), 0, 2);
+    place(*this, widgets.Label("Name", PropertyPageWidgets::kTransparent, 0), 0, 0);
+    place(*this, widgets.Label("Value", PropertyPageWidgets::kTransparent, 0), 0, 1);
+    place(*this, widgets.Label("Units", PropertyPageWidgets::kTransparent, 0), 0, 2);
     int row = 1;
     int tab = 0;
     for_each_parameter(plugin_module, [&](generic_parameter& p) {
@@ -157,10 +167,11 @@ CControlClient_vst1::CControlClient_vst1(CDocOb& plugin_module, PropertyPageWidg
             return;
         if (widget != nullptr) {
             widget->SetTabIndex(tab++);
-            AddItem(widget, row, 1);
-            AddItem(widgets.Label(p.unit_label(), PropertyPageWidgets::kTransparent, 0), row, 2);
+            place(*this, widget, row, 1);
+            place(*this, widgets.Label(p.unit_label(), PropertyPageWidgets::kTransparent, 0), row,
+                  2);
         }
-        AddItem(widgets.NameWidget(adopt_map(*this, p, ParamMsgMap::kName)), row, 0);
+        place(*this, widgets.NameWidget(adopt_map(*this, p, ParamMsgMap::kName)), row, 0);
         ++row;
     });
     SetRect({0, 0, 0, 0});

@@ -9,13 +9,13 @@
 // constructors and do not follow later changes of the parameter list.
 #pragma once
 
-#include "gui/structure/page_grid.h"
+#include "gui/panel/group.h"
 #include "gui/structure/page_widgets.h"
 
 class CDocOb;
 class generic_parameter;
 
-class CControlClient_properties : public PageGrid {
+class CControlClient_properties : public CGroup {
 public:
     enum Column {
         kNameColumn = 0,
@@ -40,7 +40,7 @@ private:
     PropertyPageWidgets& widgets_;
 };
 
-class CControlClient_vst1 : public PageGrid {
+class CControlClient_vst1 : public CGroup {
 public:
     explicit CControlClient_vst1(CDocOb& plugin_module,
                                  PropertyPageWidgets& widgets = PropertyPageWidgets::plain());
