@@ -2,7 +2,9 @@
 // the name cell renames the control when its edit commits, the controller list assigns the
 // control's MIDI controller (and its "<None>"/"<none>" entries clear it), the NRPN cell's edit
 // and spin button write the NRPN, each shows again what the document holds when it changes, Tab
-// walks the value widgets row by row, and the page is drawn with its widgets.
+// walks the value widgets row by row, the help button asks for the module's help, a control
+// deleted under its row leaves the cells writing nothing, and the page is drawn with its
+// widgets; a hosted plug-in's table shows its parameters as knobs with their value text.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,14 +13,17 @@
 
 #include "document/container_classes.h"
 #include "document/document_archive_classes.h"
+#include "document/it_parameter_list.h"
 #include "document/notification_codes.h"
 #include "gui/containers/layout_view_factory.h"
 #include "gui/containers/scroll_decorator.h"
+#include "gui/controls/bitmap_control.h"
 #include "gui/panel/group.h"
 #include "gui/panel/param_msg_map.h"
 #include "gui/panel/text_label.h"
 #include "gui/save_png.h"
 #include "gui/skins/skin_manager.h"
+#include "gui/structure/panel_page_widgets.h"
 #include "gui/structure/properties_page.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/root_view.h"
@@ -429,6 +434,124 @@ TEST_F(PanelPage, ThePageIsDrawnWithItsWidgets) {
     // The header labels in their blue-grey, the row lines in light grey.
     EXPECT_GT(CountIn({0, 0, kWidth, kHeight}, CControlClient_properties::kHeaderColour), 20);
     EXPECT_GT(CountIn({0, 0, kWidth, kHeight}, CGroup::kLineColour), 400);
+}
+
+TEST_F(PanelPage, TheHelpButtonShowsTheModulesHelpOnItsRelease) {
+    Show(root());
+    auto* help = CellAs<CMyButton>(0, 2);
+    ASSERT_NE(help, nullptr);
+    const vl::ui::Point at = Origin(help);
+    display_.press(at.x + 4, at.y + 4, 0);
+    EXPECT_TRUE(help->IsPushed());
+    auto helps = [this] {
+        return std::count_if(document_.events.begin(), document_.events.end(),
+                             [](const std::string& e) { return e.rfind("help ", 0) == 0; });
+    };
+    EXPECT_EQ(helps(), 0);
+    display_.release(at.x + 4, at.y + 4, 0);
+    EXPECT_EQ(helps(), 1);
+}
+
+TEST_F(PanelPage, AControlDeletedUnderItsRowLeavesTheCellsWritingNothing) {
+    Show(root());
+    const int row = RowNamed("Cutoff");
+    auto* name = CellAs<CMyEdit>(row, CControlClient_properties::kNameColumn);
+    auto* list = CellAs<CMyCombobox>(row, CControlClient_properties::kControllerColumn);
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(list, nullptr);
+    const size_t children = root().Children().size();
+    slider_->DeleteObject();
+    slider_ = nullptr;
+    EXPECT_EQ(root().Children().size(), children - 1);
+    // The maps of its name, controller and NRPN have let it go and answer empty texts.
+    int orphans = 0;
+    for (CVisualOb* child : *page_->Children()) {
+        auto* map = dynamic_cast<ParamMsgMap*>(child);
+        if (map != nullptr && map->Watched() == nullptr) {
+            ++orphans;
+            EXPECT_EQ(map->get_text(), "");
+        }
+    }
+    EXPECT_EQ(orphans, 3);
+    list->Choose(5);
+    name->SetFocus();
+    Type("Gone");
+    Click(CellAs<CMyEdit>(1, CControlClient_properties::kValueColumn));
+    EXPECT_EQ(name->WindowText(), "Gone");
+    display_.paint_all();
+}
+
+// A hosted plug-in's own parameter: a normalised value the plug-in keeps.
+class HostedParameter : public generic_parameter {
+public:
+    explicit HostedParameter(std::string name) : name_(std::move(name)) {}
+    std::string unit_label() const override { return "Hz"; }
+    bool is_per_program() const override { return true; }
+    bool is_exposed() const override { return false; }
+    bool is_editable() const override { return true; }
+    std::string get_text() const override { return text_; }
+    void set_text(std::string_view text) override {
+        text_ = std::string(text);
+        notify_value_changed();
+    }
+    std::string get_name() const override { return name_; }
+    void set_name(std::string_view) override {}
+    int datatype() const override { return DT_HOSTED_NORMALISED; }
+    std::string choice_list() const override { return {}; }
+    std::string description() const override { return "Cutoff of the plug-in"; }
+    std::string file_extension() const override { return {}; }
+    bool is_file_name() const override { return false; }
+
+private:
+    std::string name_;
+    std::string text_ = "0.25";
+};
+
+class HostedPlugin : public CDocOb {
+public:
+    std::unique_ptr<GenericIterator<generic_parameter>> CreateParameterIterator() override {
+        return std::make_unique<it_parameter_list>(parameters);
+    }
+    std::vector<std::unique_ptr<generic_parameter>> parameters;
+};
+
+TEST_F(PanelPage, AHostedPluginsTableShowsAKnobWithItsValueText) {
+    HostedPlugin plugin;
+    plugin.parameters.push_back(std::make_unique<HostedParameter>("Cutoff"));
+    CControlClient_vst1 table(plugin, PanelPageWidgets::instance());
+    std::vector<std::string> rows;
+    for (int row = 0; row < table.RowCount(); ++row) {
+        std::string line;
+        for (CVisualOb* child : *table.Children()) {
+            int r = 0, c = 0;
+            if (table.CellOf(child, r, c) && r == row)
+                line += std::to_string(c) + ":" + Describe(child) + " ";
+        }
+        rows.push_back(line);
+    }
+    // The row's cells come in the order the table makes them: value, unit, name.
+    const std::vector<std::string> expected = {"0:label Name 1:label Value 2:label Units ",
+                                               "1:other 2:label Hz 0:label Cutoff "};
+    EXPECT_EQ(rows, expected);
+    auto* knob = dynamic_cast<CGroup*>([&]() -> CVisualOb* {
+        for (CVisualOb* child : *table.Children())
+            if (child->TabIndex() == 0)
+                return child;
+        return nullptr;
+    }());
+    ASSERT_NE(knob, nullptr);
+    CMyBmpCtrl* control = nullptr;
+    CMyTextLabel* readout = nullptr;
+    for (CVisualOb* item : *knob->Children()) {
+        control = control != nullptr ? control : dynamic_cast<CMyBmpCtrl*>(item);
+        readout = readout != nullptr ? readout : dynamic_cast<CMyTextLabel*>(item);
+    }
+    ASSERT_NE(control, nullptr);
+    ASSERT_NE(readout, nullptr);
+    EXPECT_EQ(control->ImageName(), "knob_sm");
+    EXPECT_EQ(readout->Text(), "0.25");
+    plugin.parameters[0]->set_text("0.5");
+    EXPECT_EQ(readout->Text(), "0.5");
 }
 
 }  // namespace
