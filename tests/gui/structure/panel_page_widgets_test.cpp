@@ -270,10 +270,13 @@ TEST_F(PanelPage, TypingANameAndCommittingRenamesTheControl) {
     Type("Bright");
     // Nothing is written while typing, only when the edit commits.
     EXPECT_EQ(slider_->GetTitle(), "Cutoff");
+    document_.events.clear();
     display_.character('\r', 0);
     EXPECT_NE(CVisualOb::focusObject, name);
     EXPECT_EQ(slider_->GetTitle(), "Bright");
     EXPECT_EQ(slider_->get_name(), "Bright");
+    EXPECT_NE(std::find(document_.events.begin(), document_.events.end(), "modified"),
+              document_.events.end());
     EXPECT_EQ(title.Text(), "Bright");
     EXPECT_EQ(name->WindowText(), "Bright");
     static_cast<CDocOb*>(slider_)->RemoveListener(&title);
