@@ -10,11 +10,12 @@
 #include "gui/containers/tab_box_wnd.h"
 #include "gui/sequencer/ctl_step_seq.h"
 #include "gui/structure/line_wnd.h"
+#include "gui/structure/panel_page_widgets.h"
 #include "gui/structure/properties_page.h"
 #include "gui/widgets/my_button.h"
 
 void LayoutViewFactory::AddPropertiesPage(CDocOb& object, CVisualOb* paint_object) {
-    add_properties_page(object, paint_object);
+    add_properties_page(object, paint_object, PanelPageWidgets::instance());
 }
 
 CVisualOb* LayoutViewFactory::CreateLayoutVisual(CDocOb& object, int view) {

@@ -37,6 +37,16 @@ void CGroup::RemoveItem(CVisualOb* item) {
         cells_.erase(it);
 }
 
+bool CGroup::CellOf(const CVisualOb* item, int& row, int& column) const {
+    for (const Cell& cell : cells_)
+        if (cell.item == item) {
+            row = cell.row;
+            column = cell.column;
+            return true;
+        }
+    return false;
+}
+
 void CGroup::Measure() {
     std::erase_if(cells_, [this](const Cell& cell) {
         return std::find(items_.begin(), items_.end(), cell.item) == items_.end();

@@ -42,6 +42,9 @@ public:
     // The child first in the focus order (the last with Shift held), else the group itself.
     void SetFocus() override;
 
+    // The cell an item sits in (its first); false for an item the group does not lay out.
+    bool CellOf(const CVisualOb* item, int& row, int& column) const;
+
 private:
     struct Cell {
         CVisualOb* item;

@@ -4,14 +4,16 @@
 
 #include "document/control_mapper.h"
 #include "document/generic_parameter.h"
+#include "gui/panel/param_msg_map.h"
 #include "gui/structure/page_label.h"
 #include "platform/text_number.h"
 
 namespace {
 
 // The assignment as a number, empty for none.
-std::string assignment_text(int value) {
-    return value < 0 ? std::string() : vl::format_int(value);
+std::string assignment_text(const ParamMsgMap& map) {
+    const int64_t value = vl::parse_int(map.get_text());
+    return value < 0 ? std::string() : map.get_text();
 }
 
 }  // namespace
@@ -28,18 +30,20 @@ CVisualOb* PropertyPageWidgets::HelpButton(CDocOb& object) {
     return new PageButton("Help...", [mapper] { mapper->on_control_value(0.0f); });
 }
 
-CVisualOb* PropertyPageWidgets::NameWidget(generic_parameter& parameter) {
-    return new PageLabel([&parameter] { return parameter.get_name(); }, kTransparent, 0);
+CVisualOb* PropertyPageWidgets::ValueWidget(generic_parameter& parameter) {
+    return parameter.create_default_control();
 }
 
-CVisualOb* PropertyPageWidgets::ControllerWidget(generic_parameter& parameter) {
-    return new PageLabel([&parameter] { return assignment_text(parameter.midi_controller_id()); },
-                         kTransparent, 0);
+CVisualOb* PropertyPageWidgets::NameWidget(ParamMsgMap& name) {
+    return new PageLabel([&name] { return name.get_text(); }, kTransparent, 0);
 }
 
-CVisualOb* PropertyPageWidgets::NrpnWidget(generic_parameter& parameter) {
-    return new PageLabel([&parameter] { return assignment_text(parameter.midi_nrpn()); },
-                         kTransparent, 0);
+CVisualOb* PropertyPageWidgets::ControllerWidget(ParamMsgMap& controller) {
+    return new PageLabel([&controller] { return assignment_text(controller); }, kTransparent, 0);
+}
+
+CVisualOb* PropertyPageWidgets::NrpnWidget(ParamMsgMap& nrpn) {
+    return new PageLabel([&nrpn] { return assignment_text(nrpn); }, kTransparent, 0);
 }
 
 PropertyPageWidgets& PropertyPageWidgets::plain() {

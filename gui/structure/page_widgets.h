@@ -1,7 +1,9 @@
-// The widgets a properties page puts in its cells: labels, the help button, the editable name of
-// a parameter and its controller and NRPN assignments. The page asks an interface for them so
-// the panel's own widgets (edit fields, lists, spin buttons) can serve; the plain set here shows
-// each as a line of text, and the help button as a push button that asks for the module's help.
+// The widgets a properties page puts in its cells: labels, the help button, the value widget of
+// a parameter, and the widgets of the rows that show a property of a parameter through its
+// ParamMsgMap (the editable name, the controller and the NRPN assignment). The page asks an
+// interface for them so the panel's own widgets (edit fields, lists, spin buttons) can serve;
+// the plain set here shows each property as a line of text, the value widget as the installed
+// view factory makes it, and the help button as a push button that asks for the module's help.
 #pragma once
 
 #include <string>
@@ -10,6 +12,7 @@
 
 class CDocOb;
 class CVisualOb;
+class ParamMsgMap;
 class generic_parameter;
 
 class PropertyPageWidgets {
@@ -21,11 +24,13 @@ public:
     virtual ~PropertyPageWidgets() = default;
     virtual CVisualOb* Label(const std::string& text, int32_t style, vl::ui::ColourRef colour);
     virtual CVisualOb* HelpButton(CDocOb& object);
+    // The parameter's default widget; none when it has none.
+    virtual CVisualOb* ValueWidget(generic_parameter& parameter);
     // The parameter's name: editable where the parameter lets it be renamed.
-    virtual CVisualOb* NameWidget(generic_parameter& parameter);
+    virtual CVisualOb* NameWidget(ParamMsgMap& name);
     // The MIDI controller it is assigned to, from the controller list.
-    virtual CVisualOb* ControllerWidget(generic_parameter& parameter);
-    virtual CVisualOb* NrpnWidget(generic_parameter& parameter);
+    virtual CVisualOb* ControllerWidget(ParamMsgMap& controller);
+    virtual CVisualOb* NrpnWidget(ParamMsgMap& nrpn);
 
     // The set the pages use when they are given none.
     static PropertyPageWidgets& plain();

@@ -8,6 +8,7 @@
 #include "document/plug2.h"
 #include "engine/plug_types.h"
 #include "gui/containers/scroll_decorator.h"
+#include "gui/panel/param_msg_map.h"
 #include "gui/text_label_look.h"
 
 namespace {
@@ -29,6 +30,21 @@ void for_each_parameter(CDocOb& object, Visit visit) {
             visit(*parameter);
 }
 
+// Every item of a page is the page's own.
+void place(CGroup& page, CVisualOb* item, int row, int column) {
+    if (item == nullptr)
+        return;
+    item->SetFlags(VF_OWNED, true);
+    page.AddItem(item, row, column);
+}
+
+// The row's map of the parameter's property, an invisible owned child of the page.
+ParamMsgMap& adopt_map(CVisualOb& page, generic_parameter& parameter, int kind) {
+    auto* map = new ParamMsgMap(&parameter, kind);
+    page.AdoptChild(map, false);
+    return *map;
+}
+
 }  // namespace
 
 CControlClient_properties::CControlClient_properties(CDocOb& object, PropertyPageWidgets& widgets)
@@ -37,14 +53,15 @@ CControlClient_properties::CControlClient_properties(CDocOb& object, PropertyPag
     SetFlags(VF_OWNED, true);
     int row = 0;
     int tab = 0;
-    AddItem(widgets_.HelpButton(object), 0, 2);
+    place(*this, widgets_.HelpButton(object), 0, 2);
 
     AddTitle("Module", row);
     if (generic_parameter* title = object.FindParameter("Title")) {
-        if (CVisualOb* widget = title->create_default_control()) {
+        if (CVisualOb* widget = widgets_.ValueWidget(*title)) {
             widget->SetTabIndex(tab++);
-            AddItem(widget, row, kValueColumn);
-            AddItem(widgets_.NameWidget(*title), row, kNameColumn);
+            place(*this, widget, row, kValueColumn);
+            place(*this, widgets_.NameWidget(adopt_map(*this, *title, ParamMsgMap::kName)), row,
+                  kNameColumn);
             ++row;
         }
     }
@@ -88,15 +105,15 @@ bool CControlClient_properties::InSection(generic_parameter& parameter, Section 
 }
 
 void CControlClient_properties::AddTitle(const char* title, int& row) {
-    AddItem(widgets_.Label(title, PropertyPageWidgets::kOpaque, vl::gui::kUnchosenLabelColour), row,
-            kNameColumn);
+    place(*this, widgets_.Label(title, PropertyPageWidgets::kOpaque, vl::gui::kUnchosenLabelColour),
+          row, kNameColumn);
     ++row;
 }
 
 void CControlClient_properties::AddHeader(Section section, int& row) {
     auto header = [this, row](const char* text, int column) {
-        AddItem(widgets_.Label(text, PropertyPageWidgets::kTransparent, kHeaderColour), row,
-                column);
+        place(*this, widgets_.Label(text, PropertyPageWidgets::kTransparent, kHeaderColour), row,
+              column);
     };
     header("Label", kNameColumn);
     header("Default", kValueColumn);
@@ -111,54 +128,60 @@ void CControlClient_properties::AddHeader(Section section, int& row) {
 
 void CControlClient_properties::AddParameterRow(generic_parameter& parameter, bool automation,
                                                 int& row, int& tab) {
-    CVisualOb* widget = parameter.create_default_control();
+    CVisualOb* widget = widgets_.ValueWidget(parameter);
     if (widget == nullptr && !parameter.is_exposed())
         return;
     if (widget != nullptr) {
         widget->SetTabIndex(tab++);
-        AddItem(widget, row, kValueColumn);
+        place(*this, widget, row, kValueColumn);
         if (!automation)
-            AddItem(widgets_.Label(parameter.unit_label(), PropertyPageWidgets::kTransparent, 0),
-                    row, kUnitColumn);
+            place(*this,
+                  widgets_.Label(parameter.unit_label(), PropertyPageWidgets::kTransparent, 0), row,
+                  kUnitColumn);
         if (parameter.can_be_automated()) {
-            AddItem(widgets_.ControllerWidget(parameter), row, kControllerColumn);
-            AddItem(widgets_.NrpnWidget(parameter), row, kNrpnColumn);
+            place(*this,
+                  widgets_.ControllerWidget(adopt_map(*this, parameter, ParamMsgMap::kController)),
+                  row, kControllerColumn);
+            place(*this, widgets_.NrpnWidget(adopt_map(*this, parameter, ParamMsgMap::kNrpn)), row,
+                  kNrpnColumn);
         }
     }
-    AddItem(widgets_.NameWidget(parameter), row, kNameColumn);
+    place(*this, widgets_.NameWidget(adopt_map(*this, parameter, ParamMsgMap::kName)), row,
+          kNameColumn);
     ++row;
 }
 
 CControlClient_vst1::CControlClient_vst1(CDocOb& plugin_module, PropertyPageWidgets& widgets) {
     SetRowLines(true);
     SetFlags(VF_OWNED, true);
-    AddItem(widgets.Label("Name", PropertyPageWidgets::kTransparent, 0), 0, 0);
-    AddItem(widgets.Label("Value", PropertyPageWidgets::kTransparent, 0), 0, 1);
-    AddItem(widgets.Label("Units", PropertyPageWidgets::kTransparent, 0), 0, 2);
+    place(*this, widgets.Label("Name", PropertyPageWidgets::kTransparent, 0), 0, 0);
+    place(*this, widgets.Label("Value", PropertyPageWidgets::kTransparent, 0), 0, 1);
+    place(*this, widgets.Label("Units", PropertyPageWidgets::kTransparent, 0), 0, 2);
     int row = 1;
     int tab = 0;
     for_each_parameter(plugin_module, [&](generic_parameter& p) {
         if (!p.is_per_program() || left_out(p))
             return;
-        CVisualOb* widget = p.create_default_control();
+        CVisualOb* widget = widgets.ValueWidget(p);
         if (widget == nullptr && !p.is_exposed())
             return;
         if (widget != nullptr) {
             widget->SetTabIndex(tab++);
-            AddItem(widget, row, 1);
-            AddItem(widgets.Label(p.unit_label(), PropertyPageWidgets::kTransparent, 0), row, 2);
+            place(*this, widget, row, 1);
+            place(*this, widgets.Label(p.unit_label(), PropertyPageWidgets::kTransparent, 0), row,
+                  2);
         }
-        AddItem(widgets.NameWidget(p), row, 0);
+        place(*this, widgets.NameWidget(adopt_map(*this, p, ParamMsgMap::kName)), row, 0);
         ++row;
     });
     SetRect({0, 0, 0, 0});
 }
 
-void add_properties_page(CDocOb& object, CVisualOb* paint_object) {
+void add_properties_page(CDocOb& object, CVisualOb* paint_object, PropertyPageWidgets& widgets) {
     if (paint_object == nullptr)
         return;
     auto* decorator = new ScrollDecorator();
     decorator->SetScrollMode(ScrollDecorator::kModeLimited);
-    decorator->AdoptChild(new CControlClient_properties(object), true);
+    decorator->AdoptChild(new CControlClient_properties(object, widgets), true);
     paint_object->AdoptChild(decorator, false);
 }

@@ -2,18 +2,20 @@
 // the "Module" section (the title and the "Help..." button), then "Plugs", "Options" and, when
 // anything can be automated, "Automation", each row with the parameter's name, its default
 // widget, its unit and, for automatable parameters, its controller and NRPN assignments; the
-// value widgets are in the Tab order row by row. CControlClient_vst1 is the parameter table of
-// a hosted plug-in without an editor of its own. Both are built whole by their constructors and
-// do not follow later changes of the parameter list.
+// value widgets are in the Tab order row by row. The name, controller and NRPN cells show their
+// parameter's property through a ParamMsgMap, an invisible child the page owns. The widgets come
+// from a PropertyPageWidgets set (the editor gives the panel's own). CControlClient_vst1 is the
+// parameter table of a hosted plug-in without an editor of its own. Both are built whole by their
+// constructors and do not follow later changes of the parameter list.
 #pragma once
 
-#include "gui/structure/page_grid.h"
+#include "gui/panel/group.h"
 #include "gui/structure/page_widgets.h"
 
 class CDocOb;
 class generic_parameter;
 
-class CControlClient_properties : public PageGrid {
+class CControlClient_properties : public CGroup {
 public:
     enum Column {
         kNameColumn = 0,
@@ -38,7 +40,7 @@ private:
     PropertyPageWidgets& widgets_;
 };
 
-class CControlClient_vst1 : public PageGrid {
+class CControlClient_vst1 : public CGroup {
 public:
     explicit CControlClient_vst1(CDocOb& plugin_module,
                                  PropertyPageWidgets& widgets = PropertyPageWidgets::plain());
@@ -46,4 +48,5 @@ public:
 
 // The view of a window on a single object: its properties page in a scroll decorator that asks
 // for the page's size up to the largest panel, adopted by the paint object.
-void add_properties_page(CDocOb& object, CVisualOb* paint_object);
+void add_properties_page(CDocOb& object, CVisualOb* paint_object,
+                         PropertyPageWidgets& widgets = PropertyPageWidgets::plain());

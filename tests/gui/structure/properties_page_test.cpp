@@ -133,7 +133,7 @@ protected:
         PanelFixture::TearDown();
     }
     // What each row holds, as "column:text" cells in column order.
-    static std::vector<std::string> rows(PageGrid& page) {
+    static std::vector<std::string> rows(CGroup& page) {
         std::vector<std::string> out(size_t(page.RowCount()));
         std::vector<std::vector<std::pair<int, std::string>>> cells(out.size());
         for (CVisualOb* child : *page.Children()) {
@@ -268,7 +268,7 @@ TEST_F(PropertiesPage, TheHelpButtonAsksForTheModulesHelp) {
     }
     EXPECT_EQ(title_row, 2);
     // Row lines between the rows in light grey.
-    EXPECT_TRUE(shows({10, 10, 10 + size.width, 10 + size.height}, PageGrid::kRowLineColour));
+    EXPECT_TRUE(shows({10, 10, 10 + size.width, 10 + size.height}, CGroup::kLineColour));
 }
 
 TEST_F(PropertiesPage, AHostedPluginsTableListsItsOwnParameters) {
