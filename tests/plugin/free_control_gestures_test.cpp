@@ -6,10 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <numbers>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,7 +23,6 @@
 #include "module_docs/controls/ctl_slider.h"
 #include "platform/archive.h"
 #include "platform/message_sink.h"
-#include "platform/ui/png_file.h"
 #include "platform/vst2/aeffect.h"
 #include "platform/vst2/opcodes.h"
 #include "plugin/document_engine_builder.h"
@@ -35,12 +32,12 @@
 #include "plugin/project_header.h"
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
+#include "tests/plugin/driver_png.h"
 #include "tests/plugin/plugin_test_support.h"
 
 namespace {
 
 using namespace plugin_test;
-namespace fs = std::filesystem;
 namespace ui = vl::ui;
 
 std::vector<std::pair<int32_t, float>>* g_automated = nullptr;
@@ -207,20 +204,11 @@ protected:
     // none of the strips' colours.
     int shown_frame(const FreeControl& c, const std::string& name) {
         dispatch(vl::PLUG_EDIT_IDLE);
-        const std::string path = scratch.Path(name + ".png");
-        std::vector<char> text(path.begin(), path.end());
-        text.push_back('\0');
-        EXPECT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex,
-                           vl::EDITOR_DRIVER_WRITE_PNG, text.data()),
-                  1);
-        const fs::path kept = fs::path(VELOSTRUM_BINARY_DIR) / "test_output" / "plugin" /
-                              ("free_control_" + name + ".png");
-        fs::create_directories(kept.parent_path());
-        fs::copy_file(path, kept, fs::copy_options::overwrite_existing);
-        const std::optional<ui::PixelSurface> read = ui::read_png(path);
-        if (!read)
+        const ui::PixelSurface shown =
+            driver_png(effect, scratch.Path(name + ".png"), "free_control_" + name);
+        if (shown.width() == 0)
             return -1;
-        const ui::ColourRef colour = read->colour_at(c.at.x + kSide / 2, c.at.y + kSide / 2);
+        const ui::ColourRef colour = shown.colour_at(c.at.x + kSide / 2, c.at.y + kSide / 2);
         for (int i = 0; i < kFrames; ++i)
             if (colour == frame_colour(i))
                 return i;
