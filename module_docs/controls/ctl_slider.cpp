@@ -148,6 +148,11 @@ void Ctl_Slider::OnValueChanged(bool edited) {
     value_feature_.refresh_controls();
 }
 
+void Ctl_Slider::Refresh() {
+    CControl::Refresh();
+    value_feature_.refresh_controls();
+}
+
 float Ctl_Slider::get_normalised() const {
     const auto lo = static_cast<float>(Lo());
     const auto hi = static_cast<float>(Hi());

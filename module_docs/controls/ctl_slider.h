@@ -40,8 +40,10 @@ public:
 
     // Feature 0, "Value": the normalised value, for free panel controls to bind.
     bool GetFeature(int index, std::string& name, generic_feature*& feature) override;
-    // The bound free panel controls follow every value change.
+    // The bound free panel controls follow every value change, and the values the engine
+    // unit took (from the host or a controller).
     void OnValueChanged(bool edited) override;
+    void Refresh() override;
 
     bool can_be_automated() const override { return true; }
     float get_normalised() const override;
