@@ -1,11 +1,10 @@
 // CMyBmpCtrl: the panel's knob, slider, switch, LED and bar graph. It shows a value (0 to 100)
 // with a skin picture: the picture's type decides how the value is drawn (a frame of a strip, a
 // slider handle, the lit part of a bar graph), its response code how the mouse changes it
-// (vertical or horizontal drag, click, rotary drag, step; the gestures it shares with the free
-// controls' bitmap widgets). A mapper stands between the control
-// and what it controls: it takes the values the user sets and gives the control the value back
-// when it changes. A control whose skin lacks its picture stays closed and draws nothing.
-// GUI thread only.
+// (vertical or horizontal drag, click, rotary drag, step: the gestures it shares with the free
+// controls' bitmap widgets). A mapper stands between the control and what it controls: it takes
+// the values the user sets and gives the control the value back when it changes. A control
+// whose skin lacks its picture stays closed and draws nothing. GUI thread only.
 #pragma once
 
 #include <memory>

@@ -6,7 +6,8 @@
 
 namespace {
 
-constexpr float kFineRotary = 0.1f;
+// Ctrl held: a rotary drag's vertical fall-back (and, where the rules say, its turn) at a tenth.
+constexpr float kFineTurn = 0.1f;
 constexpr float kRotaryGain = 20.0f;
 // Beyond this many pixels beside the vertical centre line a vertical move stops counting.
 constexpr int kVerticalBand = 10;
@@ -110,7 +111,7 @@ void BitmapGestureControl::RotaryDrag(int flags, int x, int y) {
     const bool ctrl = (flags & MK_CONTROL) != 0;
     const bool rotary = rotary_score_ > 0.0f;
     const float step = rotary ? rotary_step : -vertical_step;
-    const float fine = ctrl && (!rotary || rules_.fine_rotary) ? kFineRotary : 1.0f;
+    const float fine = ctrl && (!rotary || rules_.fine_rotary) ? kFineTurn : 1.0f;
     SetGestureValue(Limited(GestureValue() + step * fine * rules_.rotary_unit));
 }
 
