@@ -33,6 +33,7 @@
 #include "plugin/shell_container.h"
 #include "plugin/vl_vst.h"
 #include "tests/plugin/driver_png.h"
+#include "tests/plugin/editor_test_project.h"
 #include "tests/plugin/plugin_test_support.h"
 
 namespace {
@@ -115,13 +116,7 @@ protected:
         g_automated = &automated;
         vl::MessageSink::instance().set_echo(false);
         WriteProject();
-        VlVstSetup setup;
-        setup.services = std::make_unique<DocumentProjectServices>(scratch.path() + "/",
-                                                                   scratch.Path("Free.so"));
-        setup.builder = std::make_unique<DocumentEngineBuilder>();
-        setup.module_path = scratch.Path("Free.so");
-        setup.make_editor = make_vl_vst_editor;
-        plugin = static_cast<VlVst*>(make_vl_vst(&host_callback, std::move(setup)));
+        plugin = static_cast<VlVst*>(make_plugin_with_editor(scratch, "Free", &host_callback));
         ASSERT_NE(plugin, nullptr);
         effect = plugin->getAeffect();
         BindPositionsToSliders();

@@ -46,6 +46,7 @@
 #include "plugin/project_header.h"
 #include "plugin/vl_vst.h"
 #include "tests/plugin/driver_png.h"
+#include "tests/plugin/editor_test_project.h"
 #include "tests/plugin/plugin_test_support.h"
 #include "tests/support/xvfb_server.h"
 #include "tools/make_demo_project/demo_project.h"
@@ -169,13 +170,7 @@ protected:
             ar.write_object(root.get());
             write_bytes(scratch.Path("Panel.dat"), ar.take_bytes());
         }
-        VlVstSetup setup;
-        setup.services = std::make_unique<DocumentProjectServices>(scratch.path() + "/",
-                                                                   scratch.Path("Panel.so"));
-        setup.builder = std::make_unique<DocumentEngineBuilder>();
-        setup.module_path = scratch.Path("Panel.so");
-        setup.make_editor = make_vl_vst_editor;
-        plugin = static_cast<VlVst*>(make_vl_vst(&host_callback, std::move(setup)));
+        plugin = static_cast<VlVst*>(make_plugin_with_editor(scratch, "Panel", &host_callback));
         ASSERT_NE(plugin, nullptr);
         effect = plugin->getAeffect();
         for (int32_t i = 0; i < effect->numParams; ++i) {
