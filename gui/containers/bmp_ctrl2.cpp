@@ -7,11 +7,6 @@
 
 namespace {
 
-constexpr int VK_SPACE = 32;
-constexpr int VK_LEFT = 37;
-constexpr int VK_UP = 38;
-constexpr int VK_RIGHT = 39;
-constexpr int VK_DOWN = 40;
 constexpr uint32_t kBitmapControlFlags = 0x8E004;
 constexpr uint32_t kBarGraphFlag = 0x80;
 constexpr const char* kPictureSkin = "global";
@@ -20,7 +15,8 @@ constexpr vl::ui::ColourRef kPlaceholderInk = vl::ui::rgb(128, 128, 128);
 }  // namespace
 
 CMyBmpCtrl2::CMyBmpCtrl2()
-    : position_addin_([this] { OnPositionChanged(); }),
+    : BitmapGestureControl(kNormalisedRules),
+      position_addin_([this] { OnPositionChanged(); }),
       file_addin_([this] { OnFilenameChanged(); }) {
     SetFlags(kBitmapControlFlags, true);
 }
@@ -47,6 +43,10 @@ bool CMyBmpCtrl2::GetControl(int index, std::string& name, generic_control*& con
 vl::gui::SkinInfo* CMyBmpCtrl2::GetSkin() {
     vl::gui::SkinManager* manager = vl::gui::SkinManager::instance();
     return manager != nullptr ? manager->FindSkin(kPictureSkin) : nullptr;
+}
+
+const vl::gui::AnimGeometry* CMyBmpCtrl2::GestureGeometry() const {
+    return picture_ != nullptr ? &picture_->geometry : nullptr;
 }
 
 void CMyBmpCtrl2::LoadPicture() {
@@ -125,49 +125,4 @@ void CMyBmpCtrl2::Paint(DC& dc) {
     }
     CPaintObject::Paint(dc);
     vl::gui::draw_addin_frame(dc, *picture_, position_, std::nullopt);
-}
-
-void CMyBmpCtrl2::HandleLButtonDown(int flags, int x, int y) {
-    NotifyPressed();
-    if (picture_ == nullptr || HasFlags(VF_READ_ONLY))
-        return;
-    (void)flags;
-    (void)x;
-    (void)y;
-    if (picture_->geometry.response_code == kClickButton) {
-        SetCapture();
-        SetValueFromUser(1.0f);
-    }
-}
-
-void CMyBmpCtrl2::HandleLButtonUp(int, int, int) {
-    ReleaseMouse();
-    if (picture_ != nullptr && picture_->geometry.response_code == kClickButton && value_ != 0.0f)
-        SetValueFromUser(0.0f);
-    NotifyReleased();
-}
-
-void CMyBmpCtrl2::HandleKeyDown(int key, int repeat, int flags) {
-    CPaintObject::HandleKeyDown(key, repeat, flags);
-    if (picture_ == nullptr || HasFlags(VF_READ_ONLY))
-        return;
-    const int code = picture_->geometry.response_code;
-    if (key == VK_SPACE && code == kClickButton) {
-        SetValueFromUser(1.0f);
-        return;
-    }
-    // Step buttons ignore keys.
-    if (code == 4)
-        return;
-    if (key == VK_UP || key == VK_RIGHT)
-        SetValueFromUser(value_ + kKeyStep);
-    else if (key == VK_DOWN || key == VK_LEFT)
-        SetValueFromUser(value_ - kKeyStep);
-}
-
-void CMyBmpCtrl2::HandleKeyUp(int key, int repeat, int flags) {
-    CPaintObject::HandleKeyUp(key, repeat, flags);
-    if (picture_ != nullptr && key == VK_SPACE &&
-        picture_->geometry.response_code == kClickButton && value_ != 0.0f)
-        SetValueFromUser(0.0f);
 }

@@ -2,8 +2,8 @@
 // mapper it offers its value and its picture's file name as properties that the free control
 // binds: "Animation Position" moves the frame (linearly) or the bar, "Filename" replaces the
 // picture. Pictures come from the "global" skin. Without a picture it shows a small placeholder.
-// The mouse gestures of skin-picture controls are those of the panel's bitmap controls; here
-// only the keys and the momentary button are handled.
+// The mouse and the keys act as on the panel's bitmap controls, on the normalised value and
+// without latching: what they set goes out through the "Animation Position" binding.
 #pragma once
 
 #include <memory>
@@ -13,22 +13,19 @@
 #include "document/control_mapper.h"
 #include "document/generic_control.h"
 #include "gui/containers/control_addin.h"
-#include "gui/visual/paint_object.h"
+#include "gui/controls/bitmap_gesture_control.h"
 
 namespace vl::gui {
 class CAnimBitmap;
 }
 
-class CMyBmpCtrl2 : public CPaintObject, public has_control_properties {
+class CMyBmpCtrl2 : public BitmapGestureControl, public has_control_properties {
 public:
     static constexpr int kAnimationPosition = 0;
     static constexpr int kFilename = 1;
-    static constexpr float kKeyStep = 0.01f;
     static constexpr int kPlaceholderWidth = 14;
     static constexpr int kPlaceholderHeight = 16;
     static constexpr int kNoPictureSide = 20;
-    // Response code of a momentary click button.
-    static constexpr int kClickButton = 2;
 
     CMyBmpCtrl2();
     ~CMyBmpCtrl2() override;
@@ -41,12 +38,7 @@ public:
     // Stays closed without a picture.
     void Open() override;
     Size GetPreferredSize() override;
-    void HandleKeyDown(int key, int repeat, int flags) override;
-    void HandleKeyUp(int key, int repeat, int flags) override;
     void Paint(DC& dc) override;
-    void HandleLButtonDown(int flags, int x, int y) override;
-    void HandleLButtonUp(int flags, int x, int y) override;
-    void HandleMouseMove(int, int, int) override {}
     virtual void LoadPicture();
 
     // The user's way in: a new value goes to the "Animation Position" binding, which brings it
@@ -59,6 +51,11 @@ public:
     std::vector<std::unique_ptr<control_mapper_base>>& Mappers() { return mappers_; }
 
 protected:
+    const vl::gui::AnimGeometry* GestureGeometry() const override;
+    float GestureValue() const override { return value_; }
+    void SetGestureValue(float value) override { SetValueFromUser(value); }
+    int GesturePosition() const override { return position_; }
+
     // Recomputes the drawn position; a change repaints at once through the parent.
     void UpdatePosition();
     void OnPositionChanged();
@@ -69,6 +66,5 @@ protected:
     std::shared_ptr<vl::gui::CAnimBitmap> picture_;
     std::vector<std::unique_ptr<control_mapper_base>> mappers_;
     int position_ = 0;
-    float rotary_score_ = 0;
     float value_ = 0;
 };

@@ -1,8 +1,6 @@
 #include "gui/controls/bitmap_control.h"
 
 #include <algorithm>
-#include <cmath>
-#include <numbers>
 
 #include "gui/skins/anim_bitmap.h"
 #include "gui/skins/skin_info.h"
@@ -16,14 +14,12 @@ using vl::gui::PictureType;
 constexpr uint32_t kBitmapControlFlags =
     VF_CENTRE | VF_MENU_FROM_PARENT | VF_TOOLTIP | VF_NO_AUTOSCROLL | VF_TOOLTIP_FROM_PARENT;
 
-float clamp100(float value) {
-    return std::clamp(value, 0.0f, 100.0f);
-}
-
 }  // namespace
 
 CMyBmpCtrl::CMyBmpCtrl(std::string image_name, std::unique_ptr<control_mapper_bmc> mapper)
-    : image_name_(std::move(image_name)), mapper_(std::move(mapper)) {
+    : BitmapGestureControl(kPercentRules),
+      image_name_(std::move(image_name)),
+      mapper_(std::move(mapper)) {
     SetFlags(kBitmapControlFlags, true);
     if (mapper_ != nullptr)
         mapper_->set_bitmap_control(this);
@@ -43,8 +39,8 @@ bool CMyBmpCtrl::FetchPicture() {
     return picture_ != nullptr;
 }
 
-int CMyBmpCtrl::ResponseCode() const {
-    return picture_ != nullptr ? picture_->geometry.response_code : kVerticalDrag;
+const vl::gui::AnimGeometry* CMyBmpCtrl::GestureGeometry() const {
+    return picture_ != nullptr ? &picture_->geometry : nullptr;
 }
 
 int CMyBmpCtrl::LastFrame() const {
@@ -192,131 +188,4 @@ void CMyBmpCtrl::Paint(DC& dc) {
         default:
             break;
     }
-}
-
-void CMyBmpCtrl::Press() {
-    SetValue100(latching_ && value_ != 0.0f ? 0.0f : 100.0f);
-}
-
-void CMyBmpCtrl::Step() {
-    const int last = LastFrame();
-    // A single frame has nowhere to step to.
-    if (last <= 0)
-        return;
-    const int before = static_cast<int>(value_);
-    const int position_before = position_;
-    // A mapper that refuses the value leaves value and position as they were: the same step
-    // would come again, so it is tried once per frame at most.
-    for (int attempt = 0; attempt <= last; ++attempt) {
-        const int percent = std::min(100, static_cast<int>(std::max(value_, 0.0f)));
-        int index = (percent * last + 50) / 100 + 1;
-        if (index > last)
-            index = 0;
-        SetValue100(static_cast<float>(index * 100 / last));
-        if (static_cast<int>(value_) != before || position_ != position_before)
-            break;
-    }
-}
-
-void CMyBmpCtrl::HandleLButtonDown(int flags, int x, int y) {
-    if (HasFlags(VF_OPEN) && picture_ != nullptr && !HasFlags(VF_READ_ONLY)) {
-        SetCapture();
-        switch (ResponseCode()) {
-            case kClick:
-                Press();
-                break;
-            case kStep:
-                Step();
-                break;
-            default:
-                lastPoint = {x, y};
-                rotary_score_ = 0.0f;
-                break;
-        }
-    }
-    DefaultLButtonDown(flags, x, y);
-}
-
-void CMyBmpCtrl::HandleLButtonUp(int, int, int) {
-    ReleaseMouse();
-    if (picture_ != nullptr && ResponseCode() == kClick && !latching_)
-        SetValue100(0.0f);
-}
-
-void CMyBmpCtrl::RotaryDrag(int flags, int x, int y) {
-    const Rect r = GetRect();
-    const int hw = r.width() / 2;
-    const int hh = r.height() / 2;
-    const int dx = x - hw;
-    const int dy = y - hh;
-    const int span = r.width() + r.height();
-    const float radius =
-        span > 0 ? std::min(1.0f, 2.0f * float(std::abs(dx) + std::abs(dy)) / float(span)) : 0.0f;
-    double angle = std::atan2(double(dy), double(dx)) -
-                   std::atan2(double(lastPoint.y - hh), double(lastPoint.x - hw));
-    if (angle < -std::numbers::pi)
-        angle += 2 * std::numbers::pi;
-    if (angle > std::numbers::pi)
-        angle -= 2 * std::numbers::pi;
-    const float rotary_step = float(angle) * radius * 20.0f;
-    const float vertical_weight = std::max(0.0f, 1.0f - float(std::min(std::abs(dx), 10)) * 0.1f);
-    const float vertical_step = float(y - lastPoint.y);
-    rotary_score_ = std::fabs(rotary_step) > std::fabs(vertical_step * vertical_weight)
-                        ? rotary_score_ * 0.75f + 0.25f
-                        : rotary_score_ * 0.75f - 0.25f;
-    float value;
-    if (rotary_score_ > 0.0f)
-        value = value_ + rotary_step;
-    else
-        value = value_ - vertical_step * ((flags & MK_CONTROL) != 0 ? kFineDragStep : 1.0f);
-    SetValue100(clamp100(value));
-}
-
-void CMyBmpCtrl::HandleMouseMove(int flags, int x, int y) {
-    if (HasFlags(VF_OPEN) && picture_ != nullptr) {
-        const float factor = (flags & MK_CONTROL) != 0 ? kFineDragStep : kDragStep;
-        switch (ResponseCode()) {
-            case kHorizontalDrag:
-                SetValue100(clamp100(value_ + factor * float(x - lastPoint.x)));
-                break;
-            case kVerticalDrag:
-                SetValue100(clamp100(value_ - factor * float(y - lastPoint.y)));
-                break;
-            case kRotary:
-                RotaryDrag(flags, x, y);
-                break;
-            default:
-                break;
-        }
-    }
-    lastPoint = {x, y};
-}
-
-void CMyBmpCtrl::HandleKeyDown(int key, int repeat, int flags) {
-    CPaintObject::HandleKeyDown(key, repeat, flags);
-    if (!HasFlags(VF_OPEN) || picture_ == nullptr)
-        return;
-    int step = 0;
-    if (key == kKeyUp || key == kKeyRight)
-        step = 1;
-    else if (key == kKeyDown || key == kKeyLeft)
-        step = -1;
-    switch (ResponseCode()) {
-        case kClick:
-            if (key == kKeySpace)
-                Press();
-            break;
-        case kStep:
-            break;
-        default:
-            if (step != 0)
-                SetValue100(clamp100(value_ + float(step)));
-            break;
-    }
-}
-
-void CMyBmpCtrl::HandleKeyUp(int key, int repeat, int flags) {
-    CPaintObject::HandleKeyUp(key, repeat, flags);
-    if (picture_ != nullptr && key == kKeySpace && ResponseCode() == kClick && !latching_)
-        SetValue100(0.0f);
 }

@@ -1,40 +1,24 @@
 // CMyBmpCtrl: the panel's knob, slider, switch, LED and bar graph. It shows a value (0 to 100)
 // with a skin picture: the picture's type decides how the value is drawn (a frame of a strip, a
 // slider handle, the lit part of a bar graph), its response code how the mouse changes it
-// (vertical or horizontal drag, click, rotary drag, step). A mapper stands between the control
-// and what it controls: it takes the values the user sets and gives the control the value back
-// when it changes. A control whose skin lacks its picture stays closed and draws nothing.
-// GUI thread only.
+// (vertical or horizontal drag, click, rotary drag, step: the gestures it shares with the free
+// controls' bitmap widgets). A mapper stands between the control and what it controls: it takes
+// the values the user sets and gives the control the value back when it changes. A control
+// whose skin lacks its picture stays closed and draws nothing. GUI thread only.
 #pragma once
 
 #include <memory>
 #include <string>
 
 #include "document/control_mapper.h"
-#include "gui/visual/paint_object.h"
+#include "gui/controls/bitmap_gesture_control.h"
 
 namespace vl::gui {
 class CAnimBitmap;
 }
 
-class CMyBmpCtrl : public CPaintObject, public bitmap_control_target {
+class CMyBmpCtrl : public BitmapGestureControl, public bitmap_control_target {
 public:
-    // How the mouse drives the picture.
-    enum ResponseCode {
-        kVerticalDrag = 0,
-        kHorizontalDrag = 1,
-        kClick = 2,
-        kRotary = 3,
-        kStep = 4
-    };
-    static constexpr int kKeySpace = 32;
-    static constexpr int kKeyLeft = 37;
-    static constexpr int kKeyUp = 38;
-    static constexpr int kKeyRight = 39;
-    static constexpr int kKeyDown = 40;
-    // Value per pixel of a linear drag, and with Ctrl held.
-    static constexpr float kDragStep = 0.5f;
-    static constexpr float kFineDragStep = 0.1f;
     static constexpr vl::ui::Size kSizeWithoutPicture{20, 20};
 
     // The mapper (which may be none) is owned and points back to the control.
@@ -72,26 +56,21 @@ public:
     // Stays closed without a picture.
     void Open() override;
     Size GetPreferredSize() override;
-    void HandleKeyDown(int key, int repeat, int flags) override;
-    void HandleKeyUp(int key, int repeat, int flags) override;
     void Paint(DC& dc) override;
-    void HandleLButtonDown(int flags, int x, int y) override;
-    void HandleLButtonUp(int flags, int x, int y) override;
-    void HandleMouseMove(int flags, int x, int y) override;
+
+protected:
+    const vl::gui::AnimGeometry* GestureGeometry() const override;
+    float GestureValue() const override { return value_; }
+    void SetGestureValue(float value) override { SetValue100(value); }
+    int GesturePosition() const override { return position_; }
+    bool GestureLatching() const override { return latching_; }
 
 private:
     bool FetchPicture();
-    int ResponseCode() const;
     int LastFrame() const;
-    // A click button pressed (or the space bar): momentary to 100, latching toggles.
-    void Press();
-    // A step button advances to the next frame, wrapping to the first.
-    void Step();
-    void RotaryDrag(int flags, int x, int y);
 
     std::shared_ptr<vl::gui::CAnimBitmap> picture_;
     int position_ = 0;
-    float rotary_score_ = 0.0f;
     bool latching_ = false;
     std::string image_name_;
     float value_ = 0.0f;

@@ -135,6 +135,24 @@ void Ctl_Slider::SetValueRange(double, double, double high, double low) {
         plug->SetValueText(vl::format_fixed(high, 3));
 }
 
+bool Ctl_Slider::GetFeature(int index, std::string& name, generic_feature*& feature) {
+    if (index != kValueFeature)
+        return false;
+    name = "Value";
+    feature = &value_feature_;
+    return true;
+}
+
+void Ctl_Slider::OnValueChanged(bool edited) {
+    CControl::OnValueChanged(edited);
+    value_feature_.refresh_controls();
+}
+
+void Ctl_Slider::Refresh() {
+    CControl::Refresh();
+    value_feature_.refresh_controls();
+}
+
 float Ctl_Slider::get_normalised() const {
     const auto lo = static_cast<float>(Lo());
     const auto hi = static_cast<float>(Hi());

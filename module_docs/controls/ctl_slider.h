@@ -12,9 +12,12 @@
 #include <atomic>
 
 #include "module_docs/controls/control_base.h"
+#include "module_docs/controls/variable_float_normalised_addin.h"
 
 class Ctl_Slider : public CControl {
 public:
+    static constexpr int kValueFeature = 0;
+
     explicit Ctl_Slider(Module_Info* type = nullptr);
     static std::unique_ptr<CDocOb> Create(Module_Info* type);
 
@@ -35,6 +38,13 @@ public:
 
     float program_float(int program) const override;
 
+    // Feature 0, "Value": the normalised value, for free panel controls to bind.
+    bool GetFeature(int index, std::string& name, generic_feature*& feature) override;
+    // The bound free panel controls follow every value change, and the values the engine
+    // unit took (from the host or a controller).
+    void OnValueChanged(bool edited) override;
+    void Refresh() override;
+
     bool can_be_automated() const override { return true; }
     float get_normalised() const override;
     void set_normalised(float normalised) override;
@@ -54,4 +64,5 @@ private:
     std::atomic<double> lo_{0.0};
     std::atomic<double> hi_{10.0};
     std::atomic<int> appearance_{1};
+    variable_float_normalised_addin value_feature_{*this};
 };

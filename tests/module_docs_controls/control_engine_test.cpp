@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "controls_rig.h"
+#include "document/generic_control.h"
 #include "module_docs/controls/ctl_combo.h"
 #include "module_docs/controls/ctl_slider.h"
 #include "module_docs/controls/ctl_text.h"
@@ -121,6 +122,28 @@ TEST_F(ControlEngine, AValueTheUnitTakesComesBackToTheDocument) {
     EXPECT_EQ(heard.Count(NC_VALUE_CHANGED, NC_VALUE_BY_PROGRAM_CHANGE), 1);
     EXPECT_EQ(heard.Count(NC_VALUE_CHANGED, NC_VALUE_BY_EDIT), 0);
     static_cast<generic_parameter*>(slider_)->RemoveListener(&heard);
+}
+
+// A free panel control's float property bound to the slider's "Value".
+class bound_value : public control_float_normalised {
+public:
+    void refresh() override { shown.push_back(value()); }
+    std::vector<float> shown;
+};
+
+TEST_F(ControlEngine, AValueTheUnitTakesReachesTheFreeControlsBoundToTheSlider) {
+    MakeSliderProject();
+    ASSERT_TRUE(Build()) << failure_.message;
+    Run(kBlock);
+    std::string name;
+    generic_feature* feature = nullptr;
+    ASSERT_TRUE(slider_->GetFeature(Ctl_Slider::kValueFeature, name, feature));
+    bound_value control;
+    ASSERT_TRUE(control.bind(feature));
+    ASSERT_TRUE(UnitOf<ug_slider>(slider_)->set_normalised(0.25f));
+    EXPECT_TRUE(control.shown.empty());
+    EXPECT_EQ(refreshes_.Drain(), 1u);
+    EXPECT_EQ(control.shown, (std::vector<float>{0.25f}));
 }
 
 TEST_F(ControlEngine, ListAndTextControlsFeedTheirUnits) {

@@ -1,8 +1,11 @@
 // The slider as a parameter: button snapping, normalised values over its range, the range it
-// adopts from the pin it is first wired to and gives back when the wire goes.
+// adopts from the pin it is first wired to and gives back when the wire goes, and its "Value"
+// feature, through which free panel controls set and follow the normalised value.
 #include <gtest/gtest.h>
 
 #include "controls_rig.h"
+#include "document/generic_control.h"
+#include "document/notifiable.h"
 #include "module_docs/controls/ctl_slider.h"
 
 namespace controls_test {
@@ -108,6 +111,49 @@ TEST_F(SliderControl, AWireIntoTheControlChangesNothingOnIt) {
     Wire(source, "Signal Out", filter, "Cutoff");
     EXPECT_EQ(slider_->GetTitle(), "Level");
     EXPECT_EQ(Plug(slider_, "Hi Value")->ValueText(), "10");
+}
+
+// A free control's float property that counts its refreshes.
+class followed_value : public control_float_normalised {
+public:
+    void refresh() override { ++refreshes; }
+    int refreshes = 0;
+};
+
+// Counts the value notifications (31) and whether they were edits (argument 0).
+class value_listener : public Notifiable {
+public:
+    void OnNotify(Notifier*, int32_t code, intptr_t argument) override {
+        if (code == 31)
+            arguments.push_back(argument);
+    }
+    std::vector<intptr_t> arguments;
+};
+
+TEST_F(SliderControl, ItsValueFeatureSetsAndFollowsTheNormalisedValue) {
+    std::string name;
+    generic_feature* feature = nullptr;
+    ASSERT_TRUE(slider_->GetFeature(Ctl_Slider::kValueFeature, name, feature));
+    EXPECT_EQ(name, "Value");
+    EXPECT_FALSE(slider_->GetFeature(1, name, feature));
+    followed_value control;
+    ASSERT_TRUE(control.bind(feature));
+    value_listener listener;
+    static_cast<generic_parameter*>(slider_)->AddListener(&listener);
+    Set("Lo Value", "-5");
+    Set("Hi Value", "5");
+    const int before = control.refreshes;
+    // What the free control sets is an edit of the parameter, in volts over the range.
+    control.set_value(0.75f);
+    EXPECT_NEAR(slider_->GetProgramFloat(-1), 2.5, 1e-6);
+    EXPECT_EQ(listener.arguments.back(), 0);
+    EXPECT_EQ(control.refreshes, before + 1);
+    EXPECT_FLOAT_EQ(control.value(), 0.75f);
+    // A value set elsewhere reaches the control too.
+    slider_->SetProgramFloat(-1, -5.0);
+    EXPECT_EQ(control.refreshes, before + 2);
+    EXPECT_FLOAT_EQ(control.value(), 0.0f);
+    static_cast<generic_parameter*>(slider_)->RemoveListener(&listener);
 }
 
 }  // namespace

@@ -63,15 +63,33 @@ inline intptr_t quiet_editor_host(vl::AEffect*, int32_t, int32_t, intptr_t, void
     return 0;
 }
 
-// The plug-in with its editor, as a host gets it, reading its project from NAME.dat in the
-// scratch folder; closed with its own close call.
-inline vl::AudioEffect* make_plugin_with_editor(const Scratch& scratch, const std::string& name) {
+// The plug-in with its editor, as a host gets it, answering to that host and reading its
+// project through the services; closed with its own close call.
+inline vl::AudioEffect* make_plugin_with_editor(std::unique_ptr<DocumentProjectServices> services,
+                                                const std::string& module_path,
+                                                vl::HostCallback host) {
     VlVstSetup setup;
-    setup.services = make_test_services(scratch.path() + "/", scratch.Path(name + ".so"));
+    setup.services = std::move(services);
     setup.builder = std::make_unique<DocumentEngineBuilder>();
-    setup.module_path = scratch.Path(name + ".so");
+    setup.module_path = module_path;
     setup.make_editor = make_vl_vst_editor;
-    return make_vl_vst(&quiet_editor_host, std::move(setup));
+    return make_vl_vst(host, std::move(setup));
+}
+
+// The same with the program's own classes only, reading NAME.dat in the scratch folder.
+inline vl::AudioEffect* make_plugin_with_editor(const Scratch& scratch, const std::string& name,
+                                                vl::HostCallback host) {
+    return make_plugin_with_editor(
+        std::make_unique<DocumentProjectServices>(scratch.path() + "/", scratch.Path(name + ".so")),
+        scratch.Path(name + ".so"), host);
+}
+
+// The plug-in with its editor and a quiet host, reading its project from NAME.dat in the
+// scratch folder (the tests' own panel control among the classes it knows).
+inline vl::AudioEffect* make_plugin_with_editor(const Scratch& scratch, const std::string& name) {
+    return make_plugin_with_editor(
+        make_test_services(scratch.path() + "/", scratch.Path(name + ".so")),
+        scratch.Path(name + ".so"), &quiet_editor_host);
 }
 
 }  // namespace plugin_test

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -46,6 +45,8 @@
 #include "plugin/editor/vl_vst_editor.h"
 #include "plugin/project_header.h"
 #include "plugin/vl_vst.h"
+#include "tests/plugin/driver_png.h"
+#include "tests/plugin/editor_test_project.h"
 #include "tests/plugin/plugin_test_support.h"
 #include "tests/support/xvfb_server.h"
 #include "tools/make_demo_project/demo_project.h"
@@ -53,7 +54,6 @@
 namespace {
 
 using namespace plugin_test;
-namespace fs = std::filesystem;
 namespace ui = vl::ui;
 namespace look = vl::gui::widget_look;
 
@@ -170,13 +170,7 @@ protected:
             ar.write_object(root.get());
             write_bytes(scratch.Path("Panel.dat"), ar.take_bytes());
         }
-        VlVstSetup setup;
-        setup.services = std::make_unique<DocumentProjectServices>(scratch.path() + "/",
-                                                                   scratch.Path("Panel.so"));
-        setup.builder = std::make_unique<DocumentEngineBuilder>();
-        setup.module_path = scratch.Path("Panel.so");
-        setup.make_editor = make_vl_vst_editor;
-        plugin = static_cast<VlVst*>(make_vl_vst(&host_callback, std::move(setup)));
+        plugin = static_cast<VlVst*>(make_plugin_with_editor(scratch, "Panel", &host_callback));
         ASSERT_NE(plugin, nullptr);
         effect = plugin->getAeffect();
         for (int32_t i = 0; i < effect->numParams; ++i) {
@@ -240,18 +234,7 @@ protected:
     }
     // What the editor shows, as the driver writes it.
     ui::PixelSurface shown(const std::string& name) {
-        const std::string path = scratch.Path(name + ".png");
-        std::vector<char> text(path.begin(), path.end());
-        text.push_back('\0');
-        EXPECT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex,
-                           vl::EDITOR_DRIVER_WRITE_PNG, text.data()),
-                  1);
-        const fs::path kept = fs::path(VELOSTRUM_BINARY_DIR) / "test_output" / "plugin" /
-                              ("panel_controls_" + name + ".png");
-        fs::create_directories(kept.parent_path());
-        fs::copy_file(path, kept, fs::copy_options::overwrite_existing);
-        std::optional<ui::PixelSurface> read = ui::read_png(path);
-        return read ? std::move(*read) : ui::PixelSurface();
+        return driver_png(effect, scratch.Path(name + ".png"), "panel_controls_" + name);
     }
     // A widget of a kind among the items of a control's panel visual (its title label aside).
     template <typename Widget>

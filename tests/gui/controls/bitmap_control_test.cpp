@@ -1,7 +1,7 @@
 // The bitmap control: the position it computes from the value for each picture type, what the
 // mouse and the keys do per response code (drags with Ctrl fine steps, clicks momentary and
-// latching, steps through the frames, rotary moves), and the frame, handle and lit height it
-// draws, read back from the panel's pixels.
+// latching, steps through the frames, rotary moves; nothing on a read-only control), and the
+// frame, handle and lit height it draws, read back from the panel's pixels.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -216,6 +216,21 @@ TEST_F(BitmapControl, AReadOnlyControlIgnoresPresses) {
     display.press(22, 22, 0);
     display.release(22, 22, 0);
     EXPECT_FLOAT_EQ(led->Value(), 0.0f);
+    EXPECT_TRUE(mapper_->received.empty());
+}
+
+TEST_F(BitmapControl, AReadOnlyControlIgnoresKeysToo) {
+    CMyBmpCtrl* led = make("led");
+    CMyBmpCtrl* knob = make("knob_med", 0.5f, 60, 20);
+    led->SetFlags(VF_READ_ONLY, true);
+    knob->SetFlags(VF_READ_ONLY, true);
+    led->SetFocus();
+    display.key_down(CMyBmpCtrl::kKeySpace, 0);
+    EXPECT_FLOAT_EQ(led->Value(), 0.0f);
+    display.key_up(CMyBmpCtrl::kKeySpace, 0);
+    knob->SetFocus();
+    display.key_down(CMyBmpCtrl::kKeyUp, 0);
+    EXPECT_FLOAT_EQ(knob->Value(), 50.0f);
     EXPECT_TRUE(mapper_->received.empty());
 }
 
