@@ -15,7 +15,7 @@
 #include "document/generic_feature.h"
 #include "gui/containers/bmp_ctrl_tinted.h"
 #include "gui/containers/control_frame.h"
-#include "gui/containers/layout_view_factory.h"
+#include "gui/gui_view_factory.h"
 #include "gui/containers/panel_fixture.h"
 
 namespace vl::test {
@@ -85,7 +85,7 @@ protected:
 
     void SetUp() override {
         PanelFixture::SetUp();
-        LayoutViewFactory::Install(&factory);
+        GuiViewFactory::Install();
         // The free controls' pictures come from the "global" skin.
         auto global = std::make_unique<gui::SkinInfo>(*manager, "global", 2);
         global->AdoptArchived(
@@ -102,7 +102,7 @@ protected:
         manager->AddSkin(std::move(global));
     }
     void TearDown() override {
-        LayoutViewFactory::Install(nullptr);
+        GuiViewFactory::Uninstall();
         PanelFixture::TearDown();
     }
     // A free control of the type showing the picture, every property bound to its own module's
@@ -154,7 +154,6 @@ protected:
         display.release(shown.at.x + p.x, shown.at.y + p.y, flags);
     }
 
-    LayoutViewFactory factory;
     BoundWidget shown;
 };
 
