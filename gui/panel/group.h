@@ -42,15 +42,24 @@ public:
     // The child first in the focus order (the last with Shift held), else the group itself.
     void SetFocus() override;
 
-private:
+    // An item's place on the grid.
     struct Cell {
         CVisualOb* item;
         int row;
         int column;
     };
+    // In the order the items were added; cells of items taken out of the children are dropped
+    // first, so every item here is alive.
+    const std::vector<Cell>& Cells();
+    // The item's cell (the first it has); none for an item that is not on the grid.
+    const Cell* CellOf(const CVisualOb* item);
+    int ColumnGap() const { return column_gap_; }
+    int RowGap() const { return row_gap_; }
 
+private:
     // Cells of items no longer among the children are dropped first.
     void Measure();
+    void DropCellsOfRemovedItems();
 
     ChildList items_;
     std::vector<Cell> cells_;
