@@ -313,6 +313,25 @@ TEST_F(StepSeqPanel, ThePanelOpensAtTheSequencersPlaceAtItsPreferredSizeAndGives
     EXPECT_EQ(sequencer.panel_rect, (DocRect{5, 5, 5 + size.width, 5 + size.height}));
 }
 
+TEST_F(StepSeqPanel, DraggedElsewhereTheWidgetsMoveWithThePanelAndTheSequencerKeepsThePlace) {
+    FakeSequencer sequencer(false);
+    open(sequencer, 0);
+    CVisualOb* note = widget_of(sequencer.parameter("Note"));
+    CVisualOb* clear = button("Clear");
+    const Rect note_before = note->WindowRect();
+    const Rect clear_before = clear->WindowRect();
+    const Rect note_in_row = note->GetRect();
+    const Rect placed = panel->GetRect();
+    panel->SetRect({placed.left + 25, placed.top + 7, placed.right + 25, placed.bottom + 7});
+    EXPECT_EQ(sequencer.panel_rect,
+              (DocRect{placed.left + 25, placed.top + 7, placed.right + 25, placed.bottom + 7}));
+    EXPECT_EQ(note->GetRect(), note_in_row);
+    EXPECT_EQ(note->WindowRect(), (Rect{note_before.left + 25, note_before.top + 7,
+                                        note_before.right + 25, note_before.bottom + 7}));
+    EXPECT_EQ(clear->WindowRect(), (Rect{clear_before.left + 25, clear_before.top + 7,
+                                         clear_before.right + 25, clear_before.bottom + 7}));
+}
+
 TEST_F(StepSeqPanel, AStepIsEditedThroughItsWidgets) {
     FakeSequencer sequencer(false);
     open(sequencer, 0);
