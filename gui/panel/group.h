@@ -49,7 +49,7 @@ public:
         int column;
     };
     // In the order the items were added; cells of items taken out of the children are dropped
-    // first, so every item here is alive.
+    // first, so none is of an item the group no longer holds.
     const std::vector<Cell>& Cells();
     // The item's cell (the first it has); none for an item that is not on the grid.
     const Cell* CellOf(const CVisualOb* item);
