@@ -134,6 +134,8 @@ public:
                             pattern_sequencer_target* sequencer);
     void on_control_value(float value) override;
     void on_command(int hint, int command_id) override;
+    // For a widget that is not whole yet when its mapper is made.
+    void set_menu_widget(menu_widget_target* widget) { menu_widget_ = widget; }
 
 private:
     int kind_;

@@ -37,20 +37,35 @@ void CGroup::RemoveItem(CVisualOb* item) {
         cells_.erase(it);
 }
 
-bool CGroup::CellOf(const CVisualOb* item, int& row, int& column) const {
-    for (const Cell& cell : cells_)
-        if (cell.item == item) {
-            row = cell.row;
-            column = cell.column;
-            return true;
-        }
-    return false;
+const CGroup::Cell* CGroup::CellOf(const CVisualOb* item) {
+    const std::vector<Cell>& cells = Cells();
+    auto it = std::find_if(cells.begin(), cells.end(),
+                           [item](const Cell& cell) { return cell.item == item; });
+    return it != cells.end() ? &*it : nullptr;
 }
 
-void CGroup::Measure() {
+bool CGroup::CellOf(const CVisualOb* item, int& row, int& column) {
+    const Cell* cell = CellOf(item);
+    if (cell == nullptr)
+        return false;
+    row = cell->row;
+    column = cell->column;
+    return true;
+}
+
+const std::vector<CGroup::Cell>& CGroup::Cells() {
+    DropCellsOfRemovedItems();
+    return cells_;
+}
+
+void CGroup::DropCellsOfRemovedItems() {
     std::erase_if(cells_, [this](const Cell& cell) {
         return std::find(items_.begin(), items_.end(), cell.item) == items_.end();
     });
+}
+
+void CGroup::Measure() {
+    DropCellsOfRemovedItems();
     column_widths_.clear();
     row_heights_.clear();
     for (const Cell& cell : cells_) {

@@ -42,18 +42,26 @@ public:
     // The child first in the focus order (the last with Shift held), else the group itself.
     void SetFocus() override;
 
-    // The cell an item sits in (its first); false for an item the group does not lay out.
-    bool CellOf(const CVisualOb* item, int& row, int& column) const;
-
-private:
+    // An item's place on the grid.
     struct Cell {
         CVisualOb* item;
         int row;
         int column;
     };
+    // In the order the items were added; cells of items taken out of the children are dropped
+    // first, so none is of an item the group no longer holds.
+    const std::vector<Cell>& Cells();
+    // The item's cell (the first it has); none for an item that is not on the grid.
+    const Cell* CellOf(const CVisualOb* item);
+    // The same as a row and a column; false for an item that is not on the grid.
+    bool CellOf(const CVisualOb* item, int& row, int& column);
+    int ColumnGap() const { return column_gap_; }
+    int RowGap() const { return row_gap_; }
 
+private:
     // Cells of items no longer among the children are dropped first.
     void Measure();
+    void DropCellsOfRemovedItems();
 
     ChildList items_;
     std::vector<Cell> cells_;

@@ -11,7 +11,7 @@
 #include "gui/panel/text_label.h"
 #include "gui/program_row/parameter_widget.h"
 #include "gui/program_row/program_row_button.h"
-#include "gui/visual/modifier_keys.h"
+#include "gui/program_row/program_row_text_button.h"
 #include "gui/widgets/my_edit.h"
 
 namespace {
@@ -53,8 +53,9 @@ CPatchSelDecorator::CPatchSelDecorator(CDocOb& container) {
             item->SetFlags(VF_OWNED, true);
         row.push_back(group);
     }
-    row.push_back(new ProgramRowButton("FILE", control_mapper_bmc_menu::kBankMenu, container));
-    row.push_back(new ProgramRowButton(" COPY", control_mapper_bmc_menu::kCopyPrograms, container));
+    row.push_back(new ProgramRowTextButton("FILE", control_mapper_bmc_menu::kBankMenu, container));
+    row.push_back(
+        new ProgramRowTextButton(" COPY", control_mapper_bmc_menu::kCopyPrograms, container));
     for (int index = 0; index < int(row.size()); ++index) {
         row[size_t(index)]->SetTabIndex(index);
         AddItem(row[size_t(index)], kRowWidget, index);
@@ -139,18 +140,6 @@ void CPatchSelDecorator::SetRect(const Rect& rect) {
 }
 
 void CPatchSelDecorator::SetFocus() {
-    const bool backwards = vl::gui::ModifierKeys::shift_held();
-    CVisualOb* chosen = nullptr;
-    for (CVisualOb* child : children_) {
-        const int index = child->TabIndex();
-        if (index < 0)
-            continue;
-        if (chosen == nullptr ||
-            (backwards ? index > chosen->TabIndex() : index < chosen->TabIndex()))
-            chosen = child;
-    }
-    if (chosen != nullptr)
-        chosen->SetFocus();
-    else
+    if (!focus_first_in_tab_order(children_))
         CPaintObject::SetFocus();
 }

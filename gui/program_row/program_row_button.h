@@ -26,7 +26,5 @@ public:
     void OnCommand(int id, int x, int y) override;
 
 private:
-    void OpenMenuBelow(CMenu menu);
-
     CDocOb& container_;
 };

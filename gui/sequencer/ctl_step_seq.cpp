@@ -14,26 +14,43 @@ ctl_step_seq::ctl_step_seq(CDocOb& sequencer, int panel_kind)
       patterns_(dynamic_cast<pattern_sequencer_target*>(&sequencer)),
       drum_layout_(panel_kind != 0) {}
 
-void ctl_step_seq::AddParameter(SequencerGrid& grid, const char* name, int row, int column,
-                                int tab) {
-    // A sequencer without the parameter shows nothing there.
-    generic_parameter* parameter = vl::gui::parameter_named(sequencer_, name);
-    if (parameter == nullptr)
-        return;
-    CVisualOb* widget = vl::gui::parameter_widget(*parameter);
-    widget->SetFlags(VF_OWNED, true);
-    widget->SetTabIndex(tab);
-    grid.AddItem(widget, row, column);
+CGroup* ctl_step_seq::AddGroup(CGroup& into, int row, int column, int tab) {
+    auto* group = new CGroup();
+    AddOwned(into, group, row, column, tab);
+    return group;
 }
 
-void ctl_step_seq::AddLabel(SequencerGrid& grid, const char* text, int row, int column) {
-    auto* label = new CMyTextLabel(text, {0, 0, 2, 2}, true);
-    label->SetFlags(VF_OWNED, true);
-    grid.AddItem(label, row, column);
+void ctl_step_seq::AddOwned(CGroup& group, CVisualOb* item, int row, int column, int tab) {
+    item->SetFlags(VF_OWNED, true);
+    item->SetTabIndex(tab);
+    group.AddItem(item, row, column);
+}
+
+void ctl_step_seq::AddWidget(CGroup& group, generic_parameter& parameter, int row, int column,
+                             int tab) {
+    AddOwned(group, vl::gui::parameter_widget(parameter), row, column, tab);
+}
+
+void ctl_step_seq::AddParameter(CGroup& group, const char* name, int row, int column, int tab) {
+    // A sequencer without the parameter shows nothing there.
+    if (generic_parameter* parameter = vl::gui::parameter_named(sequencer_, name))
+        AddWidget(group, *parameter, row, column, tab);
+}
+
+void ctl_step_seq::AddLabel(CGroup& group, const char* text, int row, int column) {
+    AddOwned(group, new CMyTextLabel(text, {0, 0, 2, 2}, true), row, column, -1);
+}
+
+void ctl_step_seq::AddPatternButton(CGroup& group, const char* caption, int kind, int column,
+                                    int tab) {
+    // The layout replaces the rectangle the buttons are made with.
+    const Rect made{184, 0, 223, 20};
+    auto* mapper = new control_mapper_bmc_menu(kind, &sequencer_, nullptr, patterns_);
+    AddOwned(group, new CMyButton(caption, made, mapper), 0, column, tab);
 }
 
 void ctl_step_seq::BuildSettings() {
-    SequencerGrid& a = *settings_;
+    CGroup& a = *settings_;
     AddParameter(a, "Beat", 0, 0, -1);
     AddLabel(a, "BPM", 1, 0);
     AddParameter(a, "BPM", 1, 1, 1);
@@ -44,28 +61,13 @@ void ctl_step_seq::BuildSettings() {
     AddParameter(a, "Pattern", 2, 1, 4);
     AddLabel(a, "Steps", 2, 2);
     AddParameter(a, "StepCount", 2, 3, 5);
-    auto* buttons = new SequencerGrid();
-    buttons->SetFlags(VF_OWNED, true);
-    buttons->SetTabIndex(6);
-    // The layout replaces the rectangle the buttons are made with.
-    const Rect made{184, 0, 223, 20};
-    auto* clear = new CMyButton("Clear", made,
-                                new control_mapper_bmc_menu(control_mapper_bmc_menu::kClearPattern,
-                                                            &sequencer_, nullptr, patterns_));
-    clear->SetFlags(VF_OWNED, true);
-    clear->SetTabIndex(1);
-    buttons->AddItem(clear, 0, 0);
-    auto* copy = new CMyButton("Copy", made,
-                               new control_mapper_bmc_menu(control_mapper_bmc_menu::kCopyPattern,
-                                                           &sequencer_, nullptr, patterns_));
-    copy->SetFlags(VF_OWNED, true);
-    copy->SetTabIndex(2);
-    buttons->AddItem(copy, 0, 1);
-    a.AddItem(buttons, 2, 4);
+    CGroup& buttons = *AddGroup(a, 2, 4, 6);
+    AddPatternButton(buttons, "Clear", control_mapper_bmc_menu::kClearPattern, 0, 1);
+    AddPatternButton(buttons, "Copy", control_mapper_bmc_menu::kCopyPattern, 1, 2);
 }
 
 void ctl_step_seq::BuildStepRow() {
-    SequencerGrid& b = *steps_;
+    CGroup& b = *steps_;
     AddLabel(b, "Note", 0, 2);
     AddLabel(b, "Vel", 0, 3);
     AddLabel(b, "Mod", 0, 4);
@@ -85,21 +87,15 @@ void ctl_step_seq::BuildDrumRows() {
     int row = 0;
     int step = 0;
     for (it->first(); !it->is_done(); it->next()) {
-        generic_parameter* parameter = it->current();
-        const std::string name = parameter->get_name();
+        generic_parameter& parameter = *it->current();
+        const std::string name = parameter.get_name();
         if (name == "BB") {
             // The first nine on the top line, the other eight under the last eight of them.
             const bool top = row <= kDrumCount / 2;
-            CVisualOb* widget = vl::gui::parameter_widget(*parameter);
-            widget->SetFlags(VF_OWNED, true);
-            widget->SetTabIndex(row);
-            steps_->AddItem(widget, top ? 0 : 1, top ? row : row - kDrumCount / 2);
+            AddWidget(*steps_, parameter, top ? 0 : 1, top ? row : row - kDrumCount / 2, row);
             ++row;
         } else if (name == "DB") {
-            CVisualOb* widget = vl::gui::parameter_widget(*parameter);
-            widget->SetFlags(VF_OWNED, true);
-            widget->SetTabIndex(step + 1);
-            drum_steps_->AddItem(widget, 0, step);
+            AddWidget(*drum_steps_, parameter, 0, step, step + 1);
             ++step;
         }
     }
@@ -109,22 +105,13 @@ void ctl_step_seq::Build() {
     SetFlags(VF_OWNED | VF_DRAGGABLE | VF_SELECTABLE, true);
     // Where no widget is hit, the panel is hit as a whole.
     SetFlags(VF_HIT_CHILDREN, false);
-    settings_ = new SequencerGrid();
-    settings_->SetFlags(VF_OWNED, true);
-    settings_->SetTabIndex(1);
-    AddItem(settings_, 0, 0);
-    steps_ = new SequencerGrid();
-    steps_->SetFlags(VF_OWNED, true);
-    steps_->SetTabIndex(2);
-    AddItem(steps_, 1, 0);
+    settings_ = AddGroup(*this, 0, 0, 1);
+    steps_ = AddGroup(*this, 1, 0, 2);
     BuildSettings();
     if (drum_layout_) {
-        drum_steps_ = new SequencerGrid();
-        drum_steps_->SetFlags(VF_OWNED, true);
-        drum_steps_->SetTabIndex(3);
+        drum_steps_ = AddGroup(*this, 2, 0, 3);
         // Neighbouring steps overlap by two pixels.
         drum_steps_->SetSpacing(-2, 0);
-        AddItem(drum_steps_, 2, 0);
         BuildDrumRows();
     } else {
         BuildStepRow();
@@ -140,7 +127,7 @@ void ctl_step_seq::Open() {
     // From a rectangle of another size, so that the real one always lays the grid out.
     CPaintObject::SetRect({0, 0, 1, 1});
     SetRect({stored.left, stored.top, stored.left + size.width, stored.top + size.height});
-    SequencerGrid::Open();
+    CGroup::Open();
 }
 
 void ctl_step_seq::SetRect(const Rect& rect) {
@@ -150,7 +137,7 @@ void ctl_step_seq::SetRect(const Rect& rect) {
         CPaintObject::SetRect(rect);
         return;
     }
-    SequencerGrid::SetRect(rect);
+    CGroup::SetRect(rect);
     const Rect placed = GetRect();
     sequencer_.SetRect(ViewKind(), {placed.left, placed.top, placed.right, placed.bottom});
 }

@@ -5,12 +5,13 @@
 // sequencer's panel rectangle in step with its own. GUI thread only.
 #pragma once
 
-#include "gui/sequencer/sequencer_grid.h"
+#include "gui/panel/group.h"
 
 class CDocOb;
+class generic_parameter;
 class pattern_sequencer_target;
 
-class ctl_step_seq : public SequencerGrid {
+class ctl_step_seq : public CGroup {
 public:
     // Accent and sixteen drums.
     static constexpr int kDrumCount = 17;
@@ -20,9 +21,9 @@ public:
 
     bool IsDrumLayout() const { return drum_layout_; }
     // The settings (row 0), the steps (row 1) and, for drums, the selected row's steps (row 2).
-    SequencerGrid* Settings() const { return settings_; }
-    SequencerGrid* Steps() const { return steps_; }
-    SequencerGrid* DrumSteps() const { return drum_steps_; }
+    CGroup* Settings() const { return settings_; }
+    CGroup* Steps() const { return steps_; }
+    CGroup* DrumSteps() const { return drum_steps_; }
 
     CDocOb* DocumentObject() override { return &sequencer_; }
     void Open() override;
@@ -34,16 +35,23 @@ private:
     void BuildSettings();
     void BuildStepRow();
     void BuildDrumRows();
-    // The named parameter's widget at a cell, with a tab index (-1: none); nothing when the
-    // sequencer has no such parameter.
-    void AddParameter(SequencerGrid& grid, const char* name, int row, int column, int tab);
-    void AddLabel(SequencerGrid& grid, const char* text, int row, int column);
+    // An owned inner group at a cell of another, with a tab index.
+    static CGroup* AddGroup(CGroup& into, int row, int column, int tab);
+    // An owned item at a cell, with a tab index (-1: none).
+    static void AddOwned(CGroup& group, CVisualOb* item, int row, int column, int tab);
+    static void AddWidget(CGroup& group, generic_parameter& parameter, int row, int column,
+                          int tab);
+    // The named parameter's widget; nothing when the sequencer has no such parameter.
+    void AddParameter(CGroup& group, const char* name, int row, int column, int tab);
+    static void AddLabel(CGroup& group, const char* text, int row, int column);
+    // A push button whose release runs the menu command of that kind on the pattern.
+    void AddPatternButton(CGroup& group, const char* caption, int kind, int column, int tab);
 
     CDocOb& sequencer_;
     pattern_sequencer_target* patterns_;
     bool drum_layout_;
     bool built_ = false;
-    SequencerGrid* settings_ = nullptr;
-    SequencerGrid* steps_ = nullptr;
-    SequencerGrid* drum_steps_ = nullptr;
+    CGroup* settings_ = nullptr;
+    CGroup* steps_ = nullptr;
+    CGroup* drum_steps_ = nullptr;
 };

@@ -47,12 +47,16 @@ CContainer* top_container(VlVst& plugin) {
 }
 
 // The height of the program row a top container with a "Patch Select" shows above its panel,
-// flowed at the panel's width; 0 without one.
-int32_t program_row_height(CContainer* top, int32_t panel_width) {
+// flowed at the panel's width; 0 without one. The row is measured under the view it will stand
+// in, so that its text buttons measure their text in the view's skin.
+int32_t program_row_height(CVisualOb& view, CContainer* top, int32_t panel_width) {
     if (top == nullptr || !top->HasPatchSelect())
         return 0;
     CPatchSelDecorator row(*top);
-    return row.FlowRow(std::max(panel_width, 0)).bottom;
+    row.SetParent(&view);
+    const int32_t height = row.FlowRow(std::max(panel_width, 0)).bottom;
+    row.SetParent(nullptr);
+    return height;
 }
 
 }  // namespace
@@ -69,7 +73,9 @@ vl_vst_editor::vl_vst_editor(VlVst& plugin)
     view_->SetDocument(top);
     // The program row stands above the panel: the editor grows by its lines so the panel keeps
     // the size it was designed at.
-    const int32_t height = settings.panel_height + program_row_height(top, settings.panel_width);
+    EnsureSkins();
+    const int32_t height =
+        settings.panel_height + program_row_height(*view_, top, settings.panel_width);
     view_->SetRect({0, 0, settings.panel_width, height});
     rect_ = {0, 0, low_16_bits(height), low_16_bits(settings.panel_width)};
     // What the surface shows: the host's 16-bit sides, never below 0 or past the cap.

@@ -18,6 +18,7 @@
 #include "gui/panel/text_label.h"
 #include "gui/program_row/patch_sel_decorator.h"
 #include "gui/program_row/program_row_button.h"
+#include "gui/program_row/program_row_text_button.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/modifier_keys.h"
 #include "gui/visual/panel_root.h"
@@ -123,6 +124,13 @@ protected:
                 return b;
         return nullptr;
     }
+    ProgramRowTextButton* text_button(const std::string& text) {
+        for (CVisualOb* widget : row())
+            if (auto* b = dynamic_cast<ProgramRowTextButton*>(widget);
+                b != nullptr && b->Text() == text)
+                return b;
+        return nullptr;
+    }
     // A click in the middle of a row widget, in the editor's coordinates.
     void click(CVisualOb* widget) {
         const Rect r = widget->GetRect();
@@ -202,8 +210,14 @@ TEST_F(ProgramRow, HoldsArrowsNameListChannelFileAndCopyInKeyboardOrder) {
     for (CVisualOb* item : pair)
         EXPECT_TRUE(item->HasFlags(VF_OWNED));
     EXPECT_EQ(list->Entries().front().name, "All");
-    EXPECT_EQ(dynamic_cast<ProgramRowButton*>(widgets[5])->Caption(), "FILE");
-    EXPECT_EQ(dynamic_cast<ProgramRowButton*>(widgets[6])->Caption(), " COPY");
+    // FILE and COPY: transparent text in olive.
+    for (int i : {5, 6}) {
+        auto* text = dynamic_cast<ProgramRowTextButton*>(widgets[size_t(i)]);
+        ASSERT_NE(text, nullptr) << i;
+        EXPECT_EQ(text->Text(), i == 5 ? "FILE" : " COPY");
+        EXPECT_EQ(text->TextColour(), vl::ui::rgb(100, 100, 0));
+        EXPECT_TRUE(text->Style() & vl::gui::label_style::transparent);
+    }
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(widgets[size_t(i)]->TabIndex(), i);
         EXPECT_TRUE(widgets[size_t(i)]->HasFlags(VF_OWNED));
@@ -218,8 +232,8 @@ TEST_F(ProgramRow, WithoutAChannelTheRowHasNoChannelGroupButFileAndCopy) {
     ASSERT_EQ(widgets.size(), 6u);
     for (CVisualOb* widget : widgets)
         EXPECT_EQ(dynamic_cast<CGroup*>(widget), nullptr);
-    EXPECT_NE(button("FILE"), nullptr);
-    EXPECT_NE(button(" COPY"), nullptr);
+    EXPECT_NE(text_button("FILE"), nullptr);
+    EXPECT_NE(text_button(" COPY"), nullptr);
 }
 
 // Where the widgets are at a width: one line when it is wide, more when it is not; the panel
@@ -256,7 +270,7 @@ TEST_F(ProgramRow, AtAWidePanelOneLineAtANarrowOneTheRowWrapsAndThePanelMovesDow
         const Size preferred = decorator->GetPreferredSize();
         EXPECT_EQ(preferred.height, 3000 + decorator->FlowRow(3000).bottom);
         // The buttons' faces, just inside their edges, where the flow put them.
-        for (const char* caption : {"<", "FILE", " COPY"}) {
+        for (const char* caption : {"<", ">", "v"}) {
             const Rect r = button(caption)->GetRect();
             display->idle();
             EXPECT_EQ(display->surface().colour_at(r.left + 2, r.bottom - 3), look::face())
@@ -303,7 +317,7 @@ TEST_F(ProgramRow, FileOffersTheBankAndInstrumentMenuWhoseItemsReachTheContainer
     open(600);
     ScriptedFileDialog files;
     ProgramFileDialog::install(&files);
-    click(button("FILE"));
+    click(text_button("FILE"));
     ASSERT_TRUE(root.Menu().has_value());
     std::vector<std::string> texts;
     std::vector<int> ids;
@@ -315,7 +329,7 @@ TEST_F(ProgramRow, FileOffersTheBankAndInstrumentMenuWhoseItemsReachTheContainer
               (std::vector<std::string>{"Load Bank", "Save Bank", "Load Inst", "Save Inst"}));
     EXPECT_EQ(ids, (std::vector<int>{34909, 34910, 34911, 34912}));
     ASSERT_TRUE(root.ChooseMenuItem(34911));
-    click(button("FILE"));
+    click(text_button("FILE"));
     ASSERT_TRUE(root.ChooseMenuItem(34910));
     EXPECT_EQ(files.asked, (std::vector<std::string>{"fxp read", "fxb write"}));
 }
@@ -324,7 +338,7 @@ TEST_F(ProgramRow, CopyAsksForTheContainersProgramCopyDialog) {
     open(600);
     RecordingDialogs dialogs;
     PanelDialogHooks::install(&dialogs);
-    click(button(" COPY"));
+    click(text_button(" COPY"));
     EXPECT_EQ(dialogs.program_copies, std::vector<CUG_with_patches*>{&container});
 }
 
@@ -334,7 +348,7 @@ TEST_F(ProgramRow, FocusingTheRowFocusesTheFirstWidgetOrWithShiftTheLast) {
     EXPECT_EQ(CVisualOb::focusObject, button("<"));
     vl::gui::ModifierKeys::set(true, false);
     decorator->SetFocus();
-    EXPECT_EQ(CVisualOb::focusObject, button(" COPY"));
+    EXPECT_EQ(CVisualOb::focusObject, text_button(" COPY"));
 }
 
 TEST(ProgramRowAlone, WithoutItsPanelItMeasuresAgainstNothing) {

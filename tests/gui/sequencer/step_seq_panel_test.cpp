@@ -126,30 +126,30 @@ protected:
         display.paint_all();
     }
     // The widget bound to a parameter, searched through the groups.
-    CVisualOb* widget_of(generic_parameter* parameter, SequencerGrid* grid = nullptr) {
+    CVisualOb* widget_of(generic_parameter* parameter, CGroup* grid = nullptr) {
         if (grid == nullptr)
             grid = panel;
-        for (const SequencerGrid::Cell& cell : grid->Cells()) {
+        for (const CGroup::Cell& cell : grid->Cells()) {
             if (auto* watcher = dynamic_cast<ParamWatcher*>(cell.item);
                 watcher != nullptr && watcher->parameter() == parameter)
                 return cell.item;
-            if (auto* inner = dynamic_cast<SequencerGrid*>(cell.item))
+            if (auto* inner = dynamic_cast<CGroup*>(cell.item))
                 if (CVisualOb* found = widget_of(parameter, inner))
                     return found;
         }
         return nullptr;
     }
-    std::string label_at(SequencerGrid* grid, int row, int column) {
-        for (const SequencerGrid::Cell& cell : grid->Cells())
+    std::string label_at(CGroup* grid, int row, int column) {
+        for (const CGroup::Cell& cell : grid->Cells())
             if (cell.row == row && cell.column == column)
                 if (auto* label = dynamic_cast<CMyTextLabel*>(cell.item))
                     return label->Text();
         return {};
     }
     CMyButton* button(const std::string& caption) {
-        for (const SequencerGrid::Cell& cell : panel->Settings()->Cells())
-            if (auto* buttons = dynamic_cast<SequencerGrid*>(cell.item))
-                for (const SequencerGrid::Cell& inner : buttons->Cells())
+        for (const CGroup::Cell& cell : panel->Settings()->Cells())
+            if (auto* buttons = dynamic_cast<CGroup*>(cell.item))
+                for (const CGroup::Cell& inner : buttons->Cells())
                     if (auto* b = dynamic_cast<CMyButton*>(inner.item);
                         b && b->Caption() == caption)
                         return b;
@@ -190,11 +190,11 @@ TEST_F(StepSeqPanel, TheStepLayoutPutsSettingsButtonsAndTheStepWhereTheyBelong) 
     EXPECT_EQ(panel->Steps()->TabIndex(), 2);
     struct Place {
         const char* name;
-        SequencerGrid* grid;
+        CGroup* grid;
         int row, column, tab;
     };
-    SequencerGrid* a = panel->Settings();
-    SequencerGrid* b = panel->Steps();
+    CGroup* a = panel->Settings();
+    CGroup* b = panel->Steps();
     for (const Place& p :
          {Place{"Beat", a, 0, 0, -1}, Place{"BPM", a, 1, 1, 1}, Place{"Bar", a, 1, 3, 2},
           Place{"Mode", a, 1, 4, 3}, Place{"Pattern", a, 2, 1, 4}, Place{"StepCount", a, 2, 3, 5},
@@ -203,7 +203,7 @@ TEST_F(StepSeqPanel, TheStepLayoutPutsSettingsButtonsAndTheStepWhereTheyBelong) 
         SCOPED_TRACE(p.name);
         CVisualOb* widget = widget_of(sequencer.parameter(p.name), p.grid);
         ASSERT_NE(widget, nullptr);
-        const SequencerGrid::Cell* cell = p.grid->CellOf(widget);
+        const CGroup::Cell* cell = p.grid->CellOf(widget);
         ASSERT_NE(cell, nullptr);
         EXPECT_EQ(cell->row, p.row);
         EXPECT_EQ(cell->column, p.column);
@@ -222,7 +222,7 @@ TEST_F(StepSeqPanel, TheStepLayoutPutsSettingsButtonsAndTheStepWhereTheyBelong) 
     auto* copy = button("Copy");
     ASSERT_NE(clear, nullptr);
     ASSERT_NE(copy, nullptr);
-    auto* buttons = dynamic_cast<SequencerGrid*>(clear->Parent());
+    auto* buttons = dynamic_cast<CGroup*>(clear->Parent());
     EXPECT_EQ(a->CellOf(buttons)->row, 2);
     EXPECT_EQ(a->CellOf(buttons)->column, 4);
     EXPECT_EQ(buttons->TabIndex(), 6);
@@ -263,7 +263,7 @@ TEST_F(StepSeqPanel, TheDrumLayoutPutsNineDrumsOnTopEightUnderAndTheStepsBelowOv
     EXPECT_EQ(panel->DrumSteps()->ColumnGap(), -2);
     EXPECT_EQ(panel->DrumSteps()->RowGap(), 0);
     std::vector<std::pair<int, int>> drums;
-    for (const SequencerGrid::Cell& cell : panel->Steps()->Cells()) {
+    for (const CGroup::Cell& cell : panel->Steps()->Cells()) {
         drums.push_back({cell.row, cell.column});
         EXPECT_EQ(cell.item->TabIndex(), int(drums.size()) - 1);
     }
@@ -313,6 +313,25 @@ TEST_F(StepSeqPanel, ThePanelOpensAtTheSequencersPlaceAtItsPreferredSizeAndGives
     EXPECT_EQ(sequencer.panel_rect, (DocRect{5, 5, 5 + size.width, 5 + size.height}));
 }
 
+TEST_F(StepSeqPanel, DraggedElsewhereTheWidgetsMoveWithThePanelAndTheSequencerKeepsThePlace) {
+    FakeSequencer sequencer(false);
+    open(sequencer, 0);
+    CVisualOb* note = widget_of(sequencer.parameter("Note"));
+    CVisualOb* clear = button("Clear");
+    const Rect note_before = note->WindowRect();
+    const Rect clear_before = clear->WindowRect();
+    const Rect note_in_row = note->GetRect();
+    const Rect placed = panel->GetRect();
+    panel->SetRect({placed.left + 25, placed.top + 7, placed.right + 25, placed.bottom + 7});
+    EXPECT_EQ(sequencer.panel_rect,
+              (DocRect{placed.left + 25, placed.top + 7, placed.right + 25, placed.bottom + 7}));
+    EXPECT_EQ(note->GetRect(), note_in_row);
+    EXPECT_EQ(note->WindowRect(), (Rect{note_before.left + 25, note_before.top + 7,
+                                        note_before.right + 25, note_before.bottom + 7}));
+    EXPECT_EQ(clear->WindowRect(), (Rect{clear_before.left + 25, clear_before.top + 7,
+                                         clear_before.right + 25, clear_before.bottom + 7}));
+}
+
 TEST_F(StepSeqPanel, AStepIsEditedThroughItsWidgets) {
     FakeSequencer sequencer(false);
     open(sequencer, 0);
@@ -333,7 +352,7 @@ TEST_F(StepSeqPanel, AStepIsEditedThroughItsWidgets) {
 TEST_F(StepSeqPanel, AMissingParameterLeavesItsPlaceEmpty) {
     FakeSequencer sequencer(false, {"Mode", "Slide"});
     open(sequencer, 0);
-    for (const SequencerGrid::Cell& cell : panel->Settings()->Cells())
+    for (const CGroup::Cell& cell : panel->Settings()->Cells())
         EXPECT_FALSE(cell.row == 1 && cell.column == 4);
     EXPECT_EQ(label_at(panel->Steps(), 0, 5), "Slide");
     EXPECT_NE(widget_of(sequencer.parameter("Note")), nullptr);
