@@ -92,11 +92,17 @@ TEST_P(VlpModuleRender, TheLibrarysModuleScalesThePlugInsInput) {
     const std::string library = scratch.Path("GainTest.so");
     std::string output;
     write_bytes(scratch.Path("project.bin"), gain_project(render));
-    ASSERT_EQ(run_program(built("tools/embed_project") + " " + scratch.Path("project.bin") + " " +
-                              built("plugin/velostrum_vst.so") + " " + library,
+    // Run from a folder of its own: checking the project must leave the libraries it carries
+    // nowhere but in its own temporary folder.
+    const std::string caller = scratch.Path("caller");
+    std::filesystem::create_directories(caller);
+    ASSERT_EQ(run_program("cd " + caller + " && " + built("tools/embed_project") + " " +
+                              scratch.Path("project.bin") + " " + built("plugin/velostrum_vst.so") +
+                              " " + library,
                           &output),
               0)
         << output;
+    EXPECT_TRUE(std::filesystem::is_empty(caller));
     if (!render.embed_library) {
         // The plug-in's module folder: its data folder.
         std::filesystem::create_directories(scratch.Path("GainTest"));

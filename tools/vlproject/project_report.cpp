@@ -1,5 +1,8 @@
 #include "tools/vlproject/project_report.h"
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -223,6 +226,28 @@ ProjectReportResult report_project(const std::string& plugin_path, double sample
     return result;
 }
 
+namespace {
+
+struct CheckFolder {
+    CheckFolder() {
+        std::error_code error;
+        std::string pattern =
+            (std::filesystem::temp_directory_path(error) / "vl-check-XXXXXX").string();
+        if (!error && mkdtemp(pattern.data()) != nullptr)
+            path = pattern;
+    }
+    ~CheckFolder() {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    CheckFolder(const CheckFolder&) = delete;
+    CheckFolder& operator=(const CheckFolder&) = delete;
+    std::string path;
+};
+
+}  // namespace
+
 bool check_project_bytes(const std::vector<uint8_t>& bytes, std::string& why) {
     MessageSink& sink = MessageSink::instance();
     const size_t before = sink.messages().size();
@@ -248,7 +273,12 @@ bool check_project_bytes(const std::vector<uint8_t>& bytes, std::string& why) {
                       format_int(Archive::kCurrentFileVersion) +
                       "): it is not a project file, or one from a newer editor",
                 false);
-    DocumentProjectServices services("", "");
+    // Loading writes the module libraries a project carries into the data folder; a check
+    // keeps them in a folder of its own, gone when it ends, instead of the caller's directory.
+    const CheckFolder folder;
+    if (folder.path.empty())
+        return (why = "no temporary folder for the check could be made", false);
+    DocumentProjectServices services(folder.path, "");
     CVelostrumDocVST document(services);
     std::unique_ptr<CDocOb> root;
     try {
