@@ -42,6 +42,10 @@ CVisualOb* PropertyPageWidgets::NrpnWidget(generic_parameter& parameter) {
                          kTransparent, 0);
 }
 
+CVisualOb* PropertyPageWidgets::ValueWidget(generic_parameter& parameter) {
+    return parameter.create_default_control();
+}
+
 PropertyPageWidgets& PropertyPageWidgets::plain() {
     static PropertyPageWidgets widgets;
     return widgets;

@@ -26,6 +26,8 @@ public:
     // The MIDI controller it is assigned to, from the controller list.
     virtual CVisualOb* ControllerWidget(generic_parameter& parameter);
     virtual CVisualOb* NrpnWidget(generic_parameter& parameter);
+    // The widget that shows and sets the parameter's value: its default widget.
+    virtual CVisualOb* ValueWidget(generic_parameter& parameter);
 
     // The set the pages use when they are given none.
     static PropertyPageWidgets& plain();

@@ -140,7 +140,7 @@ CControlClient_vst1::CControlClient_vst1(CDocOb& plugin_module, PropertyPageWidg
     for_each_parameter(plugin_module, [&](generic_parameter& p) {
         if (!p.is_per_program() || left_out(p))
             return;
-        CVisualOb* widget = p.create_default_control();
+        CVisualOb* widget = widgets.ValueWidget(p);
         if (widget == nullptr && !p.is_exposed())
             return;
         if (widget != nullptr) {
