@@ -625,3 +625,39 @@ TEST_F(HostedParameterPage, APluginLoadedAgainTakesTheOldPageAway) {
 }
 
 }  // namespace
+
+namespace {
+
+// The test plug-in library, loaded as a host loads any plug-in: no editor, four parameters, one
+// with a name longer than the convention and one with a label longer than its field.
+TEST_F(HostedParameterPage, ALibraryPluginsPageListsItsParametersAsTheHostReadsThem) {
+    start();
+    const std::string path = built("tools/vl_test_effect.so");
+    ASSERT_TRUE(fs::exists(path)) << path;
+    ASSERT_TRUE(module->LoadDll(path));
+    ASSERT_EQ(module->Wrapper().Flags() & vl::EFFECT_HAS_EDITOR, 0);
+    ASSERT_EQ(panel_edit(kTitle), 1);
+    const std::vector<Row> listed = rows(page_frame());
+    ASSERT_EQ(listed.size(), 5u);
+    EXPECT_EQ(listed[1].name, "Gain");
+    // Names are cut at 20 characters, labels at 39.
+    EXPECT_EQ(listed[2].name, "Parameter name of ex");
+    EXPECT_EQ(listed[3].name, "Mode");
+    EXPECT_EQ(listed[4].name, "Host Block");
+    EXPECT_EQ(listed[1].knob->Readout()->Text(), "0.500");
+    const ui::PixelSurface p = picture("library");
+    const ui::Rect box = page_frame().BoxRect();
+    EXPECT_TRUE(box.contains(centre(on_surface(*listed[4].knob->Knob()))));
+    EXPECT_LE(box.right, kWidth);
+    // A drag on "Gain" reaches the plug-in, which shows the value it now holds.
+    const ui::Point at = centre(on_surface(*listed[1].knob->Knob()));
+    EXPECT_EQ(p.colour_at(at.x, at.y), knob_frame_colour(5));
+    input(vl::EDITOR_DRIVER_PRESS, at.x, at.y);
+    input(vl::EDITOR_DRIVER_MOVE, at.x, at.y - 30);
+    input(vl::EDITOR_DRIVER_RELEASE, at.x, at.y - 30);
+    EXPECT_FLOAT_EQ(module->Wrapper().GetParameter(0), 0.65f);
+    EXPECT_EQ(listed[1].knob->Readout()->Text(), "0.650");
+    EXPECT_FLOAT_EQ(module->Wrapper().GetParameter(1), 0.5f);
+}
+
+}  // namespace
