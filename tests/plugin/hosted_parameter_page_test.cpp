@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,7 @@
 #include "platform/ui/png_file.h"
 #include "platform/vst2/aeffect.h"
 #include "platform/vst2/opcodes.h"
+#include "platform/x11/host/x11_host_window.h"
 #include "plugin/editor/editor_driver.h"
 #include "plugin/editor/hosted_page_frame.h"
 #include "plugin/editor/vl_vst_editor.h"
@@ -40,6 +43,7 @@
 #include "plugin/vl_vst.h"
 #include "tests/plugin/editor_test_project.h"
 #include "tests/plugin/plugin_test_support.h"
+#include "tests/support/xvfb_server.h"
 
 namespace {
 
@@ -217,18 +221,19 @@ protected:
     void TearDown() override {
         if (effect != nullptr)
             dispatch(vl::PLUG_CLOSE);
+        host.reset();
         vl::MessageSink::instance().set_echo(true);
     }
 
     // The plug-in with its editor open headless, and a "VST Plugin" module of that title
     // hosting a plug-in of that many parameters.
-    void start(int parameter_count = 3, int width = kWidth, int height = kHeight) {
-        write_bytes(scratch.Path("Page.dat"), panel_project(width, height));
+    void start(int parameter_count = 3, void* host_window = nullptr) {
+        write_bytes(scratch.Path("Page.dat"), panel_project(kWidth, kHeight));
         vl::AudioEffect* made = make_plugin_with_editor(scratch, "Page");
         ASSERT_NE(made, nullptr);
         plugin = static_cast<VlVst*>(made);
         effect = made->getAeffect();
-        ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+        ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN, 0, 0, host_window), 1);
         module = add_module(kTitle, parameter_count);
         ASSERT_NE(module, nullptr);
     }
@@ -341,6 +346,7 @@ protected:
     VlVst* plugin = nullptr;
     vl::AEffect* effect = nullptr;
     Ctl_VST_Plugin* module = nullptr;
+    std::unique_ptr<vl::x11::X11HostWindow> host;
 };
 
 TEST_F(HostedParameterPage, PanelEditShowsTheTitledPageWithARowPerParameter) {
@@ -658,6 +664,53 @@ TEST_F(HostedParameterPage, ALibraryPluginsPageListsItsParametersAsTheHostReadsT
     EXPECT_FLOAT_EQ(module->Wrapper().GetParameter(0), 0.65f);
     EXPECT_EQ(listed[1].knob->Readout()->Text(), "0.650");
     EXPECT_FLOAT_EQ(module->Wrapper().GetParameter(1), 0.5f);
+}
+
+// In a host's X11 window the page shows as the headless surface holds it, and the server's
+// pointer drags its knobs and presses its close box.
+TEST_F(HostedParameterPage, InAHostsWindowThePageShowsAndTakesTheServersPointer) {
+    REQUIRE_XVFB();
+    std::string error;
+    host = vl::x11::X11HostWindow::Open(test_x11::XvfbServer::instance().name(), kWidth, kHeight,
+                                        error);
+    ASSERT_NE(host, nullptr) << error;
+    if (!host->can_inject())
+        GTEST_SKIP() << "the X server cannot take injected input";
+    start(3, host->window_pointer());
+    ASSERT_EQ(panel_edit(kTitle), 1);
+    auto idle = [&] {
+        for (int i = 0; i < 5; ++i) {
+            host->Sync();
+            dispatch(vl::PLUG_EDIT_IDLE);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        host->Sync();
+    };
+    idle();
+    const std::optional<ui::PixelSurface> grabbed = host->Grab();
+    ASSERT_TRUE(grabbed.has_value());
+    const ui::PixelSurface expected = picture("x11");
+    const ui::Rect box = page_frame().BoxRect();
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x)
+            ASSERT_EQ(grabbed->colour_at(x, y), expected.colour_at(x, y)) << x << "," << y;
+
+    const ui::Point at = centre(on_surface(*rows(page_frame())[1].knob->Knob()));
+    const size_t before = params.set_calls.size();
+    host->Press(at.x, at.y);
+    idle();
+    host->MoveTo(at.x, at.y - 20);
+    idle();
+    host->Release(at.x, at.y - 20);
+    idle();
+    ASSERT_FALSE(params.set_calls.size() == before);
+    EXPECT_EQ(params.set_calls.back().first, 0);
+    EXPECT_FLOAT_EQ(params.set_calls.back().second, 0.6f);
+
+    const ui::Point close = centre(page_frame().CloseBoxRect());
+    host->Click(close.x, close.y);
+    idle();
+    EXPECT_TRUE(editor().HostedPages().empty());
 }
 
 }  // namespace
