@@ -12,6 +12,7 @@
 #include "gui/structure/properties_page.h"
 #include "gui/visual/headless_display.h"
 #include "gui/widgets/my_button.h"
+#include "gui/widgets/virtual_keys.h"
 #include "gui/widgets/widget_font.h"
 #include "hosting/ctl_vst_plugin.h"
 #include "platform/ui/system_metrics.h"
@@ -36,6 +37,22 @@ private:
     bool pressed_ = false;
 };
 
+// The page's keys pass through its decorator: Escape there closes the box, as it ends a dialog.
+class PageDecorator : public ScrollDecorator {
+public:
+    explicit PageDecorator(HostedPageFrame& frame) : frame_(frame) {}
+    void OnWindowKey(vl::gui::KeyMessage message, int key, int repeat, int flags) override {
+        if (message == vl::gui::KeyMessage::down && key == vl::gui::keys::kEscape) {
+            frame_.CloseBox();
+            return;
+        }
+        ScrollDecorator::OnWindowKey(message, key, repeat, flags);
+    }
+
+private:
+    HostedPageFrame& frame_;
+};
+
 std::string skin_name_of(Ctl_VST_Plugin& module) {
     auto* container = dynamic_cast<CContainer*>(module.GetParent());
     return container != nullptr ? container->SkinName() : std::string("default");
@@ -47,7 +64,7 @@ HostedPageFrame::HostedPageFrame(Ctl_VST_Plugin& module, std::string title)
     : module_(&module),
       title_(std::move(title)),
       skin_name_(skin_name_of(module)),
-      decorator_(new ScrollDecorator()),
+      decorator_(new PageDecorator(*this)),
       page_(new CControlClient_vst1(module, HostedPageWidgets::instance())),
       close_box_(new CMyButton(kCloseBoxCaption, {0, 0, kCloseBoxSide, kCloseBoxSide},
                                new CloseBoxMapper(*this))) {
@@ -101,9 +118,11 @@ void HostedPageFrame::Show(vl::gui::HeadlessDisplay& display, int cascade) {
     const int close_right = size.width - kBorderPixels - 2;
     close_box_->SetRect(
         {close_right - kCloseBoxSide, close_top, close_right, close_top + kCloseBoxSide});
+    // An editor too small for the frame leaves the page no room, never less.
     const int inset = kBorderPixels + kMarginPixels;
-    decorator_->SetRect(
-        {inset, kCaptionHeight + kMarginPixels, size.width - inset, size.height - inset});
+    const int page_top = kCaptionHeight + kMarginPixels;
+    decorator_->SetRect({inset, page_top, std::max(size.width - inset, inset),
+                         std::max(size.height - inset, page_top)});
     CreateTopWindow(display);
     window()->move({left, top, left + size.width, top + size.height});
     CVisualOb::Open();

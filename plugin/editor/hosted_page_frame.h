@@ -7,8 +7,8 @@
 //
 // The page shows the module's parameters only while they last: when the module goes, or its
 // plug-in is loaded again, the page is dropped at once, before anything could paint or press it.
-// A closed box stays until its owner deletes it in the next idle step, outside the input that
-// closed it. GUI thread only.
+// The close box and Escape, while the page has the keys, close the box; a closed box stays until
+// its owner deletes it in the next idle step, outside the input that closed it. GUI thread only.
 #pragma once
 
 #include <string>

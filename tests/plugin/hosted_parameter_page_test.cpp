@@ -227,8 +227,9 @@ protected:
 
     // The plug-in with its editor open headless, and a "VST Plugin" module of that title
     // hosting a plug-in of that many parameters.
-    void start(int parameter_count = 3, void* host_window = nullptr) {
-        write_bytes(scratch.Path("Page.dat"), panel_project(kWidth, kHeight));
+    void start(int parameter_count = 3, void* host_window = nullptr, int width = kWidth,
+               int height = kHeight) {
+        write_bytes(scratch.Path("Page.dat"), panel_project(width, height));
         vl::AudioEffect* made = make_plugin_with_editor(scratch, "Page");
         ASSERT_NE(made, nullptr);
         plugin = static_cast<VlVst*>(made);
@@ -543,6 +544,35 @@ TEST_F(HostedParameterPage, TheCloseBoxClosesThePage) {
     // It opens again.
     ASSERT_EQ(panel_edit(kTitle), 1);
     EXPECT_EQ(pages().count, 1);
+}
+
+TEST_F(HostedParameterPage, EscapeClosesThePageThatHasTheKeys) {
+    start();
+    ASSERT_EQ(panel_edit(kTitle), 1);
+    input(vl::EDITOR_DRIVER_KEY_DOWN, 0, 0, vl::gui::keys::kEscape);
+    EXPECT_EQ(pages().count, 0);
+    dispatch(vl::PLUG_EDIT_IDLE);
+    EXPECT_TRUE(editor().HostedPages().empty());
+    EXPECT_TRUE(params.set_calls.empty());
+}
+
+TEST_F(HostedParameterPage, AnEditorSmallerThanTheBoxHoldsItAll) {
+    for (const auto& [width, height] : {std::pair{40, 12}, {90, 60}, {200, 30}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        if (effect != nullptr)
+            dispatch(vl::PLUG_CLOSE);
+        effect = nullptr;
+        start(3, nullptr, width, height);
+        ASSERT_EQ(panel_edit(kTitle), 1);
+        const ui::Rect box = page_frame().BoxRect();
+        EXPECT_EQ(box, (ui::Rect{0, 0, width, height}));
+        const ui::PixelSurface p = picture("small");
+        EXPECT_EQ(p.colour_at(3, 3), kCaption);
+        input(vl::EDITOR_DRIVER_WHEEL, width / 2, height - 2, -120);
+        input(vl::EDITOR_DRIVER_PRESS, width / 2, height - 2);
+        input(vl::EDITOR_DRIVER_RELEASE, width / 2, height - 2);
+        picture("small");
+    }
 }
 
 TEST_F(HostedParameterPage, TheCaptionDragsTheBoxAcrossThePanel) {
