@@ -473,6 +473,15 @@ TEST_F(HostedParameterPage, TheRowsFollowThePluginsOwnChanges) {
         const ui::Point at = centre(on_surface(*listed[size_t(row)].knob->Knob()));
         EXPECT_EQ(p.colour_at(at.x, at.y), knob_frame_colour(frame_for(value))) << row;
     }
+    // A program loaded into the plug-in: every row shows what it holds now.
+    std::fill(params.values, params.values + 3, 0.2f);
+    module->AfterProgramLoad();
+    const ui::PixelSurface loaded = picture("program_loaded");
+    for (size_t row = 1; row <= 3; ++row) {
+        EXPECT_EQ(listed[row].knob->Readout()->Text(), "0.20") << row;
+        const ui::Point at = centre(on_surface(*listed[row].knob->Knob()));
+        EXPECT_EQ(loaded.colour_at(at.x, at.y), knob_frame_colour(frame_for(0.2f))) << row;
+    }
 }
 
 TEST_F(HostedParameterPage, RowsPastTheEditorScrollWithTheWheelAndStillTakeTheMouse) {
