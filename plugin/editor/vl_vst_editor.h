@@ -15,14 +15,13 @@
 #include "plugin/object_view_host.h"
 
 class CVelostrumViewVST;
+class Ctl_VST_Plugin;
 class HostedPageFrame;
 class X11PanelPresenter;
 class X11PopupPresenter;
 class VstEditorFrame;
 class CMyView;
 class VlVst;
-
-class Ctl_VST_Plugin;
 
 namespace vl {
 struct EditorDriverOverlays;
