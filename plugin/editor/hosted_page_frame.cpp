@@ -158,14 +158,15 @@ void HostedPageFrame::Close() {
 }
 
 void HostedPageFrame::OnNotify(Notifier* sender, int32_t code, intptr_t argument) {
-    if (code == NC_OBJECT_DYING && sender != nullptr &&
-        std::any_of(watched_.begin(), watched_.end(), [sender](generic_parameter* p) {
-            return static_cast<Notifier*>(p) == sender;
-        })) {
+    const bool from_parameter =
+        sender != nullptr &&
+        std::any_of(watched_.begin(), watched_.end(),
+                    [sender](generic_parameter* p) { return static_cast<Notifier*>(p) == sender; });
+    // The parameters' other news is for the page's widgets, which watch them themselves.
+    if (!from_parameter)
+        CWndOb::OnNotify(sender, code, argument);
+    else if (code == NC_OBJECT_DYING)
         DropPage();
-        return;
-    }
-    CWndOb::OnNotify(sender, code, argument);
 }
 
 void HostedPageFrame::StopWatching() {
