@@ -28,6 +28,10 @@ CVisualOb* PropertyPageWidgets::HelpButton(CDocOb& object) {
     return new PageButton("Help...", [mapper] { mapper->on_control_value(0.0f); });
 }
 
+CVisualOb* PropertyPageWidgets::ValueWidget(generic_parameter& parameter) {
+    return parameter.create_default_control();
+}
+
 CVisualOb* PropertyPageWidgets::NameWidget(generic_parameter& parameter) {
     return new PageLabel([&parameter] { return parameter.get_name(); }, kTransparent, 0);
 }
@@ -40,10 +44,6 @@ CVisualOb* PropertyPageWidgets::ControllerWidget(generic_parameter& parameter) {
 CVisualOb* PropertyPageWidgets::NrpnWidget(generic_parameter& parameter) {
     return new PageLabel([&parameter] { return assignment_text(parameter.midi_nrpn()); },
                          kTransparent, 0);
-}
-
-CVisualOb* PropertyPageWidgets::ValueWidget(generic_parameter& parameter) {
-    return parameter.create_default_control();
 }
 
 PropertyPageWidgets& PropertyPageWidgets::plain() {

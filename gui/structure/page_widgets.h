@@ -21,13 +21,13 @@ public:
     virtual ~PropertyPageWidgets() = default;
     virtual CVisualOb* Label(const std::string& text, int32_t style, vl::ui::ColourRef colour);
     virtual CVisualOb* HelpButton(CDocOb& object);
+    // The parameter's default widget; none when it has none.
+    virtual CVisualOb* ValueWidget(generic_parameter& parameter);
     // The parameter's name: editable where the parameter lets it be renamed.
     virtual CVisualOb* NameWidget(generic_parameter& parameter);
     // The MIDI controller it is assigned to, from the controller list.
     virtual CVisualOb* ControllerWidget(generic_parameter& parameter);
     virtual CVisualOb* NrpnWidget(generic_parameter& parameter);
-    // The widget that shows and sets the parameter's value: its default widget.
-    virtual CVisualOb* ValueWidget(generic_parameter& parameter);
 
     // The set the pages use when they are given none.
     static PropertyPageWidgets& plain();

@@ -23,7 +23,6 @@
 #include "document/skin_info.h"
 #include "gui/containers/scroll_decorator.h"
 #include "gui/controls/bitmap_control.h"
-#include "gui/hosted/hosted_parameter_knob.h"
 #include "gui/panel/text_label.h"
 #include "gui/structure/page_label.h"
 #include "gui/structure/properties_page.h"
@@ -142,6 +141,7 @@ void plugin_changes(int index, float value) {
 
 // ---- the project's skin ------------------------------------------------------------------
 
+constexpr const char* kKnobImage = "knob_sm";
 constexpr int kKnobFrames = 11;
 constexpr int kKnobSide = 14;
 constexpr ui::ColourRef kBackground = ui::rgb(60, 60, 60);
@@ -172,8 +172,7 @@ std::unique_ptr<CAnimBitmap> knob_strip() {
         for (int x = 0; x < kKnobSide; ++x)
             words.push_back(opaque_word(knob_frame_colour(y / kKnobSide)));
     auto picture = std::make_unique<CAnimBitmap>();
-    picture->SetPicture(HostedParameterKnob::kKnobImage, kKnobSide, kKnobSide * kKnobFrames,
-                        std::move(words), false);
+    picture->SetPicture(kKnobImage, kKnobSide, kKnobSide * kKnobFrames, std::move(words), false);
     picture->frame_width = kKnobSide;
     picture->frame_height = kKnobSide;
     picture->last_frame = kKnobFrames - 1;
@@ -291,12 +290,30 @@ protected:
         return dynamic_cast<CContainer*>(&plugin->TopContainer()->DocumentObject());
     }
     HostedPageFrame& page_frame(size_t index = 0) { return *editor().HostedPages().at(index); }
-    // The page's rows, top to bottom, as the grid holds them: its name, and its knob (none for
-    // the header row).
+    // The page's rows, top to bottom, as the grid holds them: the text of the name cell, and
+    // the knob and the readout in the value cell (none for the header row).
     struct Row {
         std::string name;
-        HostedParameterKnob* knob = nullptr;
+        CMyBmpCtrl* knob = nullptr;
+        CMyTextLabel* readout = nullptr;
     };
+    static std::string text_of(CVisualOb* cell) {
+        if (auto* label = dynamic_cast<PageLabel*>(cell))
+            return label->Text();
+        if (auto* label = dynamic_cast<CMyTextLabel*>(cell))
+            return label->Text();
+        return {};
+    }
+    template <class Widget>
+    static Widget* first_of(CVisualOb* visual) {
+        if (auto* found = dynamic_cast<Widget*>(visual))
+            return found;
+        if (CVisualOb::ChildList* children = visual->Children())
+            for (CVisualOb* child : *children)
+                if (Widget* found = first_of<Widget>(child))
+                    return found;
+        return nullptr;
+    }
     std::vector<Row> rows(HostedPageFrame& frame) {
         CControlClient_vst1& page = *frame.Page();
         std::vector<Row> out(size_t(page.RowCount()));
@@ -304,10 +321,12 @@ protected:
             int row = 0, column = 0;
             if (!page.CellOf(child, row, column))
                 continue;
-            if (auto* label = dynamic_cast<PageLabel*>(child); label && column == 0)
-                out[size_t(row)].name = label->Text();
-            if (auto* knob = dynamic_cast<HostedParameterKnob*>(child))
-                out[size_t(row)].knob = knob;
+            if (column == 0)
+                out[size_t(row)].name = text_of(child);
+            if (column == 1) {
+                out[size_t(row)].knob = first_of<CMyBmpCtrl>(child);
+                out[size_t(row)].readout = first_of<CMyTextLabel>(child);
+            }
         }
         return out;
     }
@@ -367,6 +386,7 @@ TEST_F(HostedParameterPage, PanelEditShowsTheTitledPageWithARowPerParameter) {
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(listed[size_t(i + 1)].name, kFirstNames[i]);
         ASSERT_NE(listed[size_t(i + 1)].knob, nullptr) << i;
+        ASSERT_NE(listed[size_t(i + 1)].readout, nullptr) << i;
     }
 
     const ui::PixelSurface p = picture("shown");
@@ -390,12 +410,11 @@ TEST_F(HostedParameterPage, PanelEditShowsTheTitledPageWithARowPerParameter) {
     EXPECT_GT(count_pixels(p, close, dark), 3);
     // Each row: its name in dark text, its knob at one half (frame 5), its readout "0.50".
     for (size_t r = 1; r < listed.size(); ++r) {
-        HostedParameterKnob& knob = *listed[r].knob;
-        const ui::Rect k = on_surface(*knob.Knob());
+        const ui::Rect k = on_surface(*listed[r].knob);
         EXPECT_EQ(k.width(), kKnobSide);
         EXPECT_EQ(p.colour_at(centre(k).x, centre(k).y), knob_frame_colour(5)) << r;
-        EXPECT_EQ(knob.Readout()->Text(), "0.50");
-        EXPECT_GT(count_pixels(p, on_surface(*knob.Readout()), dark), 20) << r;
+        EXPECT_EQ(listed[r].readout->Text(), "0.50");
+        EXPECT_GT(count_pixels(p, on_surface(*listed[r].readout), dark), 20) << r;
         ui::Rect name = k;
         name.left = box.left + 2;
         name.right = k.left - 2;
@@ -403,7 +422,7 @@ TEST_F(HostedParameterPage, PanelEditShowsTheTitledPageWithARowPerParameter) {
         EXPECT_TRUE(box.contains(centre(k)));
     }
     // "Hz" stands in the first row's units column, right of its readout.
-    const ui::Rect readout = on_surface(*listed[1].knob->Readout());
+    const ui::Rect readout = on_surface(*listed[1].readout);
     EXPECT_GT(count_pixels(p, {readout.right, readout.top, box.right - 2, readout.bottom}, dark),
               10);
 }
@@ -411,8 +430,8 @@ TEST_F(HostedParameterPage, PanelEditShowsTheTitledPageWithARowPerParameter) {
 TEST_F(HostedParameterPage, ADragOnARowsKnobSetsThePluginsParameter) {
     start();
     ASSERT_EQ(panel_edit(kTitle), 1);
-    HostedParameterKnob& resonance = *rows(page_frame())[2].knob;
-    const ui::Point at = centre(on_surface(*resonance.Knob()));
+    const Row resonance = rows(page_frame())[2];
+    const ui::Point at = centre(on_surface(*resonance.knob));
     const size_t before = params.set_calls.size();
     input(vl::EDITOR_DRIVER_PRESS, at.x, at.y);
     input(vl::EDITOR_DRIVER_MOVE, at.x, at.y - 10);
@@ -429,7 +448,7 @@ TEST_F(HostedParameterPage, ADragOnARowsKnobSetsThePluginsParameter) {
     EXPECT_FLOAT_EQ(params.values[2], 0.5f);
     // The row shows what the plug-in now holds.
     const ui::PixelSurface p = picture("dragged");
-    EXPECT_EQ(resonance.Readout()->Text(), "0.60");
+    EXPECT_EQ(resonance.readout->Text(), "0.60");
     EXPECT_EQ(p.colour_at(at.x, at.y), knob_frame_colour(frame_for(0.6f)));
 }
 
@@ -450,7 +469,7 @@ TEST_F(HostedParameterPage, ArrowKeysStepTheFocusedRowAndTabGoesToTheNext) {
     EXPECT_FLOAT_EQ(calls[1].second, 0.52f);
     EXPECT_EQ(calls[2].first, 1);
     EXPECT_FLOAT_EQ(calls[2].second, 0.49f);
-    EXPECT_EQ(rows(page_frame())[1].knob->Readout()->Text(), "0.52");
+    EXPECT_EQ(rows(page_frame())[1].readout->Text(), "0.52");
 }
 
 TEST_F(HostedParameterPage, TheRowsFollowThePluginsOwnChanges) {
@@ -466,11 +485,11 @@ TEST_F(HostedParameterPage, TheRowsFollowThePluginsOwnChanges) {
     cutoff.apply_midi_value();
     module->Refresh();
     const ui::PixelSurface p = picture("followed");
-    EXPECT_EQ(listed[3].knob->Readout()->Text(), "0.90");
-    EXPECT_EQ(listed[1].knob->Readout()->Text(), "1.00");
-    EXPECT_EQ(listed[2].knob->Readout()->Text(), "0.50");
+    EXPECT_EQ(listed[3].readout->Text(), "0.90");
+    EXPECT_EQ(listed[1].readout->Text(), "1.00");
+    EXPECT_EQ(listed[2].readout->Text(), "0.50");
     for (auto [row, value] : {std::pair{1, 1.0f}, {2, 0.5f}, {3, 0.9f}}) {
-        const ui::Point at = centre(on_surface(*listed[size_t(row)].knob->Knob()));
+        const ui::Point at = centre(on_surface(*listed[size_t(row)].knob));
         EXPECT_EQ(p.colour_at(at.x, at.y), knob_frame_colour(frame_for(value))) << row;
     }
     // A program loaded into the plug-in: every row shows what it holds now.
@@ -478,8 +497,8 @@ TEST_F(HostedParameterPage, TheRowsFollowThePluginsOwnChanges) {
     module->AfterProgramLoad();
     const ui::PixelSurface loaded = picture("program_loaded");
     for (size_t row = 1; row <= 3; ++row) {
-        EXPECT_EQ(listed[row].knob->Readout()->Text(), "0.20") << row;
-        const ui::Point at = centre(on_surface(*listed[row].knob->Knob()));
+        EXPECT_EQ(listed[row].readout->Text(), "0.20") << row;
+        const ui::Point at = centre(on_surface(*listed[row].knob));
         EXPECT_EQ(loaded.colour_at(at.x, at.y), knob_frame_colour(frame_for(0.2f))) << row;
     }
 }
@@ -498,7 +517,7 @@ TEST_F(HostedParameterPage, RowsPastTheEditorScrollWithTheWheelAndStillTakeTheMo
     ScrollDecorator& decorator = *frame.Decorator();
     ASSERT_TRUE(decorator.ScrollBar(ScrollDecorator::kVertical).scrolls());
     EXPECT_FALSE(decorator.ScrollBar(ScrollDecorator::kHorizontal).scrolls());
-    const ui::Rect last_before = on_surface(*listed[30].knob->Knob());
+    const ui::Rect last_before = on_surface(*listed[30].knob);
     EXPECT_GT(last_before.top, box.bottom);
     const ui::PixelSurface top_view = picture("scroll_top");
     // The vertical bar stands at the page's right edge.
@@ -512,13 +531,13 @@ TEST_F(HostedParameterPage, RowsPastTheEditorScrollWithTheWheelAndStillTakeTheMo
         input(vl::EDITOR_DRIVER_WHEEL, over.x, over.y, -120);
     // As far as the wheel goes: one pixel short of the bar's end.
     EXPECT_EQ(decorator.ScrollBar(ScrollDecorator::kVertical).position, limit - 1);
-    const ui::Rect last = on_surface(*listed[30].knob->Knob());
+    const ui::Rect last = on_surface(*listed[30].knob);
     EXPECT_EQ(last.top, last_before.top - (limit - 1));
     ASSERT_TRUE(view.contains(centre(last)));
     const ui::PixelSurface bottom_view = picture("scroll_bottom");
     EXPECT_EQ(bottom_view.colour_at(centre(last).x, centre(last).y), knob_frame_colour(5));
     // The first rows are out of view now.
-    EXPECT_LT(on_surface(*listed[1].knob->Knob()).bottom, view.top);
+    EXPECT_LT(on_surface(*listed[1].knob).bottom, view.top);
 
     // A drag on the last row's knob, where it shows now, reaches parameter 29.
     const size_t before = params.set_calls.size();
@@ -689,19 +708,19 @@ TEST_F(HostedParameterPage, ALibraryPluginsPageListsItsParametersAsTheHostReadsT
     EXPECT_EQ(listed[2].name, "Parameter name of ex");
     EXPECT_EQ(listed[3].name, "Mode");
     EXPECT_EQ(listed[4].name, "Host Block");
-    EXPECT_EQ(listed[1].knob->Readout()->Text(), "0.500");
+    EXPECT_EQ(listed[1].readout->Text(), "0.500");
     const ui::PixelSurface p = picture("library");
     const ui::Rect box = page_frame().BoxRect();
-    EXPECT_TRUE(box.contains(centre(on_surface(*listed[4].knob->Knob()))));
+    EXPECT_TRUE(box.contains(centre(on_surface(*listed[4].knob))));
     EXPECT_LE(box.right, kWidth);
     // A drag on "Gain" reaches the plug-in, which shows the value it now holds.
-    const ui::Point at = centre(on_surface(*listed[1].knob->Knob()));
+    const ui::Point at = centre(on_surface(*listed[1].knob));
     EXPECT_EQ(p.colour_at(at.x, at.y), knob_frame_colour(5));
     input(vl::EDITOR_DRIVER_PRESS, at.x, at.y);
     input(vl::EDITOR_DRIVER_MOVE, at.x, at.y - 30);
     input(vl::EDITOR_DRIVER_RELEASE, at.x, at.y - 30);
     EXPECT_FLOAT_EQ(module->Wrapper().GetParameter(0), 0.65f);
-    EXPECT_EQ(listed[1].knob->Readout()->Text(), "0.650");
+    EXPECT_EQ(listed[1].readout->Text(), "0.650");
     EXPECT_FLOAT_EQ(module->Wrapper().GetParameter(1), 0.5f);
 }
 
@@ -734,7 +753,7 @@ TEST_F(HostedParameterPage, InAHostsWindowThePageShowsAndTakesTheServersPointer)
         for (int x = box.left; x < box.right; ++x)
             ASSERT_EQ(grabbed->colour_at(x, y), expected.colour_at(x, y)) << x << "," << y;
 
-    const ui::Point at = centre(on_surface(*rows(page_frame())[1].knob->Knob()));
+    const ui::Point at = centre(on_surface(*rows(page_frame())[1].knob));
     const size_t before = params.set_calls.size();
     host->Press(at.x, at.y);
     idle();

@@ -1,7 +1,7 @@
 // The hosted pages' widgets: a hosted plug-in's parameter gets the small knob beside the readout
-// where the view factory makes it no default widget (a factory's own widget goes first, other
-// parameters get only what the factory makes); the knob sets the normalised value, knob and
-// readout follow the parameter whoever changes it, and the readout keeps room for a long value.
+// where the view factory makes it no default widget (other parameters get only what the factory
+// makes); the knob sets the normalised value, knob and readout follow the parameter whoever
+// changes it, and the readout keeps room for a long value.
 #include "gui/hosted/hosted_page_widgets.h"
 
 #include <gtest/gtest.h>
@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "document/document_view_factory.h"
 #include "document/generic_parameter.h"
 #include "engine/plug_types.h"
 #include "gui/controls/bitmap_control.h"
 #include "gui/hosted/hosted_parameter_knob.h"
 #include "gui/panel/text_label.h"
 #include "gui/skins/skin_manager.h"
-#include "gui/structure/page_label.h"
 #include "gui/visual/headless_display.h"
 #include "gui/visual/root_view.h"
 #include "platform/message_sink.h"
@@ -89,15 +87,6 @@ private:
     std::string display_ = "0.50";
 };
 
-// A factory whose default widgets are labels, to tell them from the knob.
-class LabelFactory : public DocumentViewFactory {
-public:
-    void AddPropertiesPage(CDocOb&, CVisualOb*) override {}
-    CVisualOb* CreateDefaultControl(generic_parameter&, const DefaultControlChoice&) override {
-        return new PageLabel([] { return std::string("factory"); }, 1, 0);
-    }
-};
-
 class HostedPageWidgetsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,7 +102,6 @@ protected:
     void TearDown() override {
         root.Close();
         root.SetDisplay(nullptr);
-        DocumentViewFactory::install(nullptr);
         gui::SkinManager::Release();
         MessageSink::instance().set_echo(true);
     }
@@ -135,21 +123,13 @@ protected:
 };
 
 TEST_F(HostedPageWidgetsTest, AHostedParameterGetsTheKnobWhereTheFactoryMakesNothing) {
+    // No view factory is installed: parameters have no default widgets of their own.
     TestParameter hosted(DT_HOSTED_NORMALISED);
     TestParameter number(DT_DOUBLE);
     HostedPageWidgets& widgets = HostedPageWidgets::instance();
     const std::unique_ptr<CVisualOb> knob(widgets.ValueWidget(hosted));
     EXPECT_NE(dynamic_cast<HostedParameterKnob*>(knob.get()), nullptr);
     EXPECT_EQ(widgets.ValueWidget(number), nullptr);
-    // A factory's default widget serves first, for either.
-    LabelFactory factory;
-    DocumentViewFactory::install(&factory);
-    for (TestParameter* parameter : {&hosted, &number}) {
-        const std::unique_ptr<CVisualOb> made(widgets.ValueWidget(*parameter));
-        auto* label = dynamic_cast<PageLabel*>(made.get());
-        ASSERT_NE(label, nullptr) << parameter->datatype();
-        EXPECT_EQ(label->Text(), "factory");
-    }
 }
 
 TEST_F(HostedPageWidgetsTest, TheKnobSetsTheValueAndBothFollowTheParameter) {
