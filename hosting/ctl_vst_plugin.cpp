@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int CMD_PANEL_EDIT = 34922;
 constexpr const char* kInvalidIndexName = "invalid index";
 // Parameters without a name beyond this index are left out (plug-ins that pad their count).
 constexpr int kLastParameterKeptUnnamed = 32;
@@ -383,7 +382,7 @@ std::unique_ptr<GenericIterator<generic_parameter>> Ctl_VST_Plugin::CreateParame
 }
 
 void Ctl_VST_Plugin::OnCommand(int hint, int command_id) {
-    if (command_id == CMD_PANEL_EDIT) {
+    if (command_id == kPanelEditCommand) {
         OpenPanelView();
         return;
     }

@@ -44,6 +44,8 @@ public:
 
     // The block size the module reports to a plug-in that asks before it was told one.
     static constexpr int kReportedBlockSize = 96;
+    // "Panel Edit...": the plug-in's editor, or its parameter page, in the panel view.
+    static constexpr int kPanelEditCommand = 34922;
     // Version thresholds of the record.
     static constexpr int32_t kLegacyBlockBefore = 50;
     static constexpr int32_t kLegacyBlockExtraAfter = 45;

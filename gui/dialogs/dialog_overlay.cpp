@@ -204,15 +204,24 @@ void DialogOverlay::ShowMessage(std::string message) {
         window()->invalidate();
 }
 
-void DialogOverlay::DrawBackground(DC& dc) {
+void paint_dialog_box(ui::DeviceContext& dc, const ui::Rect& box, const std::string& caption,
+                      const WidgetFont& font) {
     const int level = dc.save();
-    dc.fill_solid_rect(box_, look::face());
-    look::draw_border(dc, box_);
-    const Rect caption{box_.left + 1, box_.top + 1, box_.right - 1, box_.top + kCaptionHeight};
-    dc.fill_solid_rect(caption, kCaptionColour);
-    const WidgetFont font = widget_font(*this);
+    dc.fill_solid_rect(box, look::face());
+    look::draw_border(dc, box);
+    const ui::Rect band{box.left + 1, box.top + 1, box.right - 1,
+                        box.top + DialogOverlay::kCaptionHeight};
+    dc.fill_solid_rect(band, kCaptionColour);
     dc.select_font(font.font);
-    look::draw_text_line(dc, caption, caption.left + 4, caption_, ui::rgb(255, 255, 255));
+    look::draw_text_line(dc, band, band.left + 4, caption, ui::rgb(255, 255, 255));
+    dc.restore(level);
+}
+
+void DialogOverlay::DrawBackground(DC& dc) {
+    const WidgetFont font = widget_font(*this);
+    paint_dialog_box(dc, box_, caption_, font);
+    const int level = dc.save();
+    dc.select_font(font.font);
     for (const auto& [text, units] : statics_) {
         const Rect placed = Placed(units);
         look::draw_text_line(dc, {placed.left, placed.top, box_.right - 2, placed.bottom},

@@ -24,6 +24,13 @@ namespace vl::gui {
 
 class HeadlessDisplay;
 class DialogCheckBox;
+struct WidgetFont;
+
+// The box of a dialog over the editor: the face within a border, and the caption band at its
+// top with the caption in the font given. Every box the editor shows over its panel is drawn
+// with it, so that they look alike.
+void paint_dialog_box(ui::DeviceContext& dc, const ui::Rect& box, const std::string& caption,
+                      const WidgetFont& font);
 
 // A rectangle of a dialog template, in dialog units.
 struct DialogUnits {

@@ -25,6 +25,10 @@ enum EditorDriverCommand : int32_t {
     EDITOR_DRIVER_OVERLAYS = 60,  // ptr = EditorDriverOverlays*: what the overlays show
     EDITOR_DRIVER_ADVANCE_CLOCK = 61,  // ptr = EditorDriverInput* (code = milliseconds): the
                                        // clock the editor's timers run on moves ahead
+    EDITOR_DRIVER_PANEL_EDIT = 150,    // ptr = zero-terminated title of a "VST Plugin" module
+                                       // of the shown container or one inside it: its "Panel
+                                       // Edit..." command, as its menu item runs it
+    EDITOR_DRIVER_PAGES = 151,         // ptr = EditorDriverPages*: the parameter pages shown
 };
 
 struct EditorDriverInput {
@@ -42,6 +46,19 @@ struct EditorDriverOverlays {
     int32_t tooltip_shown = 0;
     int32_t chooser_open = 0;  // the file chooser
     char text[1024] = {};      // the about box's, else the notice's, else the tooltip's text
+};
+
+// One hosted plug-in's parameter page, filled in by EDITOR_DRIVER_PAGES.
+struct EditorDriverPage {
+    int32_t box[4] = {};        // left, top, right, bottom on the panel's surface
+    int32_t close_box[4] = {};  // the close box in its caption, the same way
+    char title[128] = {};
+};
+
+struct EditorDriverPages {
+    static constexpr int32_t kMaxPages = 8;
+    int32_t count = 0;  // every page shown, also those past kMaxPages
+    EditorDriverPage pages[kMaxPages];
 };
 
 }  // namespace vl

@@ -26,6 +26,7 @@
 #include "platform/vst2/vst_key_codes.h"
 #include "plugin/editor/control_client_vst2.h"
 #include "plugin/editor/editor_driver.h"
+#include "plugin/editor/hosted_page_frame.h"
 #include "plugin/editor/vst_editor_frame.h"
 #include "plugin/editor/x11_panel_presenter.h"
 #include "plugin/editor/x11_popup_presenter.h"
@@ -199,8 +200,9 @@ void vl_vst_editor::close() {
         return;
     if (plugin_.App().GetDocument() != nullptr)
         plugin_.App().GetDocument()->SetObjectViewHost(nullptr);
-    // Hosted editors close first, inside windows that are still there.
+    // Hosted editors close first, inside windows that are still there, and the pages with them.
     hosted_editors_.clear();
+    hosted_pages_.clear();
     if (PanelDialogHooks::installed() == dialogs_.get())
         PanelDialogHooks::install(nullptr);
     dialogs_.reset();
@@ -239,29 +241,94 @@ void vl_vst_editor::idle() {
         presenter_->Present();
 }
 
-void vl_vst_editor::OpenObjectView(CDocOb& object, int view, const std::string&) {
+void vl_vst_editor::OpenObjectView(CDocOb& object, int view, const std::string& title) {
     auto* module = dynamic_cast<Ctl_VST_Plugin*>(&object);
     if (display_ == nullptr || view != VIEW_PANEL || module == nullptr || !module->IsPluginLoaded())
         return;
     vl::VST_Wrapper& wrapper = module->Wrapper();
-    if (wrapper.EditorOpen()) {
+    const bool page_shown =
+        std::any_of(hosted_pages_.begin(), hosted_pages_.end(),
+                    [module](const auto& page) { return page->Shows(*module); });
+    if (wrapper.EditorOpen() || page_shown) {
         vl::post_message("Can't open VST Panel twice");
         return;
     }
-    // The generic parameter page for plug-ins without an editor of their own belongs to the
-    // properties pages, which this editor does not show.
-    if ((wrapper.Flags() & vl::EFFECT_HAS_EDITOR) == 0)
+    if ((wrapper.Flags() & vl::EFFECT_HAS_EDITOR) == 0) {
+        OpenParameterPage(*module, title);
         return;
+    }
     auto frame = std::make_unique<VstEditorFrame>(wrapper);
     frame->OpenOn(*display_);
     if (frame->IsShowing())
         hosted_editors_.push_back(std::move(frame));
 }
 
+void vl_vst_editor::OpenParameterPage(Ctl_VST_Plugin& module, const std::string& title) {
+    // Closed pages still waiting for the idle step take no place in the cascade.
+    DropGoneHostedEditors();
+    auto page = std::make_unique<HostedPageFrame>(module, title);
+    page->Show(*display_, static_cast<int>(hosted_pages_.size()));
+    hosted_pages_.push_back(std::move(page));
+}
+
 void vl_vst_editor::DropGoneHostedEditors() {
     std::erase_if(hosted_editors_, [](const std::unique_ptr<VstEditorFrame>& frame) {
         return !frame->StillShowing();
     });
+    std::erase_if(hosted_pages_,
+                  [](const std::unique_ptr<HostedPageFrame>& page) { return page->IsClosed(); });
+}
+
+namespace {
+
+// The "VST Plugin" module of that title in the container or below it, depth first.
+Ctl_VST_Plugin* vst_module_titled(CContainer& container, std::string_view title) {
+    for (CDocOb* child : container.Children()) {
+        if (auto* module = dynamic_cast<Ctl_VST_Plugin*>(child);
+            module && module->GetTitle() == title)
+            return module;
+        if (auto* inner = dynamic_cast<CContainer*>(child))
+            if (Ctl_VST_Plugin* found = vst_module_titled(*inner, title))
+                return found;
+    }
+    return nullptr;
+}
+
+void copy_text(char* out, size_t size, const std::string& text) {
+    const size_t length = std::min(text.size(), size - 1);
+    std::memcpy(out, text.data(), length);
+    out[length] = '\0';
+}
+
+}  // namespace
+
+bool vl_vst_editor::PanelEdit(const char* title) {
+    CContainer* top = top_container(plugin_);
+    Ctl_VST_Plugin* module = top != nullptr ? vst_module_titled(*top, title) : nullptr;
+    // The menu offers the item only with a loaded plug-in.
+    if (module == nullptr || !module->IsPluginLoaded())
+        return false;
+    module->OnCommand(kPanelViewKind, Ctl_VST_Plugin::kPanelEditCommand);
+    return true;
+}
+
+void vl_vst_editor::DescribeHostedPages(vl::EditorDriverPages& out) {
+    out = {};
+    for (const auto& page : hosted_pages_) {
+        if (page->IsClosed())
+            continue;
+        if (out.count < vl::EditorDriverPages::kMaxPages) {
+            vl::EditorDriverPage& described = out.pages[out.count];
+            const vl::ui::Rect box = page->BoxRect();
+            const vl::ui::Rect close = page->CloseBoxRect();
+            const int32_t box_sides[4] = {box.left, box.top, box.right, box.bottom};
+            const int32_t close_sides[4] = {close.left, close.top, close.right, close.bottom};
+            std::memcpy(described.box, box_sides, sizeof box_sides);
+            std::memcpy(described.close_box, close_sides, sizeof close_sides);
+            copy_text(described.title, sizeof described.title, page->Title());
+        }
+        ++out.count;
+    }
 }
 
 bool vl_vst_editor::keyDown(int32_t character, intptr_t key, int32_t modifiers) {
@@ -313,6 +380,12 @@ intptr_t vl_vst_editor::Drive(intptr_t command, void* ptr) {
     }
     if (command == vl::EDITOR_DRIVER_OVERLAYS) {
         DescribeOverlays(*static_cast<vl::EditorDriverOverlays*>(ptr));
+        return 1;
+    }
+    if (command == vl::EDITOR_DRIVER_PANEL_EDIT)
+        return PanelEdit(static_cast<const char*>(ptr)) ? 1 : 0;
+    if (command == vl::EDITOR_DRIVER_PAGES) {
+        DescribeHostedPages(*static_cast<vl::EditorDriverPages*>(ptr));
         return 1;
     }
     vl::EditorDriverInput input;
@@ -371,9 +444,7 @@ void vl_vst_editor::DescribeOverlays(vl::EditorDriverOverlays& out) {
     else
         for (const std::string& line : shown.tooltips().ShownLines())
             text += (text.empty() ? "" : "\n") + line;
-    const size_t length = std::min(text.size(), sizeof out.text - 1);
-    std::memcpy(out.text, text.data(), length);
-    out.text[length] = '\0';
+    copy_text(out.text, sizeof out.text, text);
 }
 
 vl::AEffEditor* make_vl_vst_editor(VlVst& plugin) {

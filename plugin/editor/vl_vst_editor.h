@@ -15,6 +15,8 @@
 #include "plugin/object_view_host.h"
 
 class CVelostrumViewVST;
+class Ctl_VST_Plugin;
+class HostedPageFrame;
 class X11PanelPresenter;
 class X11PopupPresenter;
 class VstEditorFrame;
@@ -23,7 +25,8 @@ class VlVst;
 
 namespace vl {
 struct EditorDriverOverlays;
-}
+struct EditorDriverPages;
+}  // namespace vl
 
 namespace vl::gui {
 class EditorDialogs;
@@ -49,11 +52,16 @@ public:
     intptr_t vendorSpecific(int32_t index, intptr_t value, void* ptr, float opt) override;
     bool keyDown(int32_t character, intptr_t key, int32_t modifiers) override;
     bool keyUp(int32_t character, intptr_t key, int32_t modifiers) override;
-    // A hosted plug-in's panel view opens its editor in a frame over the panel (while the
-    // editor is open; headless nothing can show it).
+    // A hosted plug-in's panel view, while the editor is open: its own editor in a frame over
+    // the panel (in a host's window only), or, for a plug-in without one, its parameter page in
+    // a box with the title over the panel. One of them at a time for each plug-in.
     void OpenObjectView(CDocOb& object, int view, const std::string& title) override;
     const std::vector<std::unique_ptr<VstEditorFrame>>& HostedEditors() const {
         return hosted_editors_;
+    }
+    // The parameter pages shown, the last opened last.
+    const std::vector<std::unique_ptr<HostedPageFrame>>& HostedPages() const {
+        return hosted_pages_;
     }
 
     bool is_view_open() const;
@@ -81,8 +89,13 @@ private:
     // The window inside the host's; false when the host's window cannot hold one.
     bool OpenWindow(void* parent);
     bool HostKey(bool down, int32_t character, intptr_t key, int32_t modifiers);
-    // Frames whose plug-in went or closed its editor are dropped without calling it.
+    // Frames whose plug-in went or closed its editor are dropped without calling it, and pages
+    // that were closed or lost their module.
     void DropGoneHostedEditors();
+    void OpenParameterPage(Ctl_VST_Plugin& module, const std::string& title);
+    // "Panel Edit..." of the "VST Plugin" module of that title, as its menu runs it.
+    bool PanelEdit(const char* title);
+    void DescribeHostedPages(vl::EditorDriverPages& out);
     void DescribeOverlays(vl::EditorDriverOverlays& out);
 
     VlVst& plugin_;
@@ -90,6 +103,7 @@ private:
     std::unique_ptr<vl::gui::HeadlessDisplay> display_;
     std::unique_ptr<X11PanelPresenter> presenter_;
     std::vector<std::unique_ptr<VstEditorFrame>> hosted_editors_;
+    std::vector<std::unique_ptr<HostedPageFrame>> hosted_pages_;
     bool shared_memory_allowed_ = true;
     std::unique_ptr<vl::gui::EditorDialogs> dialogs_;
     std::unique_ptr<vl::gui::EditorOverlays> overlays_;
