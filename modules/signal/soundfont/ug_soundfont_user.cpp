@@ -5,6 +5,7 @@
 
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
+#include "modules/signal/soundfont/kernel_quads.h"
 
 namespace {
 
@@ -155,4 +156,56 @@ bool ug_soundfont_user::pass_loop(bool held) {
     const int64_t length = loop_end_ - loop_start_;  // at least 1 (see select_zone)
     position_ = loop_start_ + (position_ - loop_end_) % length;
     return true;
+}
+
+int ug_soundfont_user::render_kernel(float* out, float* partner_out, int count, bool held) {
+    if (!partner_) {
+        partner_out = nullptr;
+    }
+    const auto at = [](float* buffer, int i) { return buffer ? buffer + i : nullptr; };
+    int i = 0;
+    // Right after a note start the fraction holds minus the increment and the first step wraps
+    // it: that sample goes alone, and from then on the fraction stays below one sample.
+    while (i < count && fraction_ > soundfont_quads::kFractionMask) {
+        if (!render_one(out + i, at(partner_out, i), held)) {
+            return i;
+        }
+        ++i;
+    }
+    if (!bank_ || !kernel_) {
+        for (; i < count; ++i) {
+            if (!render_one(out + i, at(partner_out, i), held)) {
+                return i;
+            }
+        }
+        return i;
+    }
+    soundfont_quads::kernel_span span;
+    span.data = bank_->sample_data();
+    span.last_position = bank_->sample_count();
+    span.kernel = kernel_;
+    span.end_limit = end_limit_;
+    span.partner_offset = partner_offset_;
+    while (i < count) {
+        // Groups of four while they stay inside the pass; then the next sample by the
+        // per-sample rules (a loop jump, the end, taps outside the data), and on.
+        span.position = position_;
+        span.fraction = fraction_;
+        span.increment = increment_;
+        span.out = out + i;
+        span.partner_out = at(partner_out, i);
+        const int grouped = soundfont_quads::render(span, count - i);
+        position_ = span.position;
+        fraction_ = span.fraction;
+        partner_position_ = position_ + partner_offset_;
+        i += grouped;
+        if (i < count) {
+            if (!render_one(out + i, at(partner_out, i), held)) {
+                return i;
+            }
+            ++i;
+            span.end_limit = end_limit_;  // a pass to the end may follow the loop
+        }
+    }
+    return i;
 }

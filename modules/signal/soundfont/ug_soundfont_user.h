@@ -162,6 +162,12 @@ protected:
         }
         return true;
     }
+    // Advances through up to count output samples as advance does, writing the kernel's value
+    // at each into out (and the partner's into partner_out, when there is a partner and it is
+    // given). Returns the samples written: fewer than count where a sample without a (held)
+    // loop ended, at the first sample it could not play. The same values as advance and
+    // interpolate sample by sample, to the bit; most of them four at a time.
+    int render_kernel(float* out, float* partner_out, int count, bool held);
     // Sets the fraction so that the first advance lands on the start sample itself.
     void start_at_first_sample() {
         fraction_ = 0u - increment_;
@@ -187,4 +193,15 @@ protected:
 
 private:
     bool pass_loop(bool held);
+    // One output sample through advance and interpolate; false where the sample ended.
+    bool render_one(float* out, float* partner_out, bool held) {
+        if (!advance(held)) {
+            return false;
+        }
+        *out = interpolate(position_, fraction_);
+        if (partner_out) {
+            *partner_out = interpolate(partner_position_, fraction_);
+        }
+        return true;
+    }
 };
