@@ -15,24 +15,20 @@ class quad_avx2 {
 public:
     quad_avx2(const int16_t* data, uint32_t increment) : data_(data), weights_(increment) {}
 
-    // The values at positions[k] + offset with the tap sets sets[k], k = 0 ... 3; fraction: the
-    // fraction before the group's first step.
-    [[gnu::always_inline]] void operator()(const int64_t* positions, int64_t offset,
-                                           const float* const* sets, uint32_t fraction,
-                                           float* out) const {
+    // The sums at positions[k] + offset with the tap sets sets[k], k = 0 ... 3.
+    [[gnu::always_inline]] void sum(const int64_t* positions, int64_t offset,
+                                    const float* const* sets, float* sums) const {
         __m256 low[kQuad];   // taps 0 to 3 of both sets
         __m256 high[kQuad];  // taps 4 to 7
         _Pragma("GCC unroll 4") for (int k = 0; k < kQuad; ++k) {
             // The padding around the data makes the taps from 3 before to 4 after safe here.
-            const __m256i samples = _mm256_broadcastsi128_si256(_mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(data_ + positions[k] + offset - 3)));
-            const __m256 s_low =
-                _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_unpacklo_epi16(samples, samples), 16));
-            const __m256 s_high =
-                _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_unpackhi_epi16(samples, samples), 16));
+            const __m256 samples = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(data_ + positions[k] + offset - 3))));
             const float* set_a = sets[k];
-            low[k] = _mm256_mul_ps(s_low, _mm256_loadu2_m128(set_a + kSincTaps, set_a));
-            high[k] = _mm256_mul_ps(s_high, _mm256_loadu2_m128(set_a + kSincTaps + 4, set_a + 4));
+            const __m256 a = _mm256_mul_ps(samples, _mm256_loadu_ps(set_a));
+            const __m256 b = _mm256_mul_ps(samples, _mm256_loadu_ps(set_a + kSincTaps));
+            low[k] = _mm256_permute2f128_ps(a, b, 0x20);
+            high[k] = _mm256_permute2f128_ps(a, b, 0x31);
         }
         transpose(low);
         transpose(high);
@@ -44,8 +40,13 @@ public:
         _Pragma("GCC unroll 4") for (int k = 0; k < kQuad; ++k) {
             sum = _mm256_add_ps(sum, high[k]);
         }
-        const __m256d a = _mm256_cvtps_pd(_mm256_castps256_ps128(sum));
-        const __m256d b = _mm256_cvtps_pd(_mm256_extractf128_ps(sum, 1));
+        _mm256_store_ps(sums, sum);
+    }
+
+    // The four values from a group's sums; fraction: the fraction before its first step.
+    [[gnu::always_inline]] void blend(const float* sums, uint32_t fraction, float* out) const {
+        const __m256d a = _mm256_cvtps_pd(_mm_load_ps(sums));
+        const __m256d b = _mm256_cvtps_pd(_mm_load_ps(sums + kQuad));
         const __m256d w = _mm256_cvtepi32_pd(weights_.after(fraction));
         // (a * (one - w) + b * w) * scale
         const __m256d blended = _mm256_mul_pd(

@@ -33,6 +33,15 @@ private:
     __m128i steps_;
 };
 
+// Groups whose tap sums are taken before any of them is blended: the sums' chains of adds and
+// the blends' chains of conversions then wait apart, and more groups run at once.
+inline constexpr int kGroupsPerPass = 16;
+
+// A group's sums: the first tap set's of its four samples, then the second's.
+struct group_sums {
+    alignas(32) float sums[2 * kQuad];
+};
+
 template <class Quad>
 int render_groups(kernel_span& span, int count) {
     const uint64_t step = span.increment;
@@ -40,32 +49,50 @@ int render_groups(kernel_span& span, int count) {
     const Quad quad(span.data, span.increment);
     int64_t position = span.position;
     uint64_t fraction = span.fraction;
+    group_sums main[kGroupsPerPass];
+    group_sums partner[kGroupsPerPass];
+    uint32_t fractions[kGroupsPerPass];
     int i = 0;
-    for (; i + kQuad <= count; i += kQuad) {
-        // After k steps the fraction has taken k increments and the position every carry among
-        // them; positions only grow within a group, so its first and last bound them all.
-        const int64_t first = position + static_cast<int64_t>((fraction + step) >> kFractionBits);
-        const uint64_t after = fraction + kQuad * step;
-        const int64_t last = position + static_cast<int64_t>(after >> kFractionBits);
-        const bool inside =
-            last < span.end_limit && first >= 0 && last <= span.last_position &&
-            (!span.partner_out || (first + offset >= 0 && last + offset <= span.last_position));
-        if (!inside) {
-            break;
+    bool inside = true;
+    while (inside && i + kQuad <= count) {
+        int groups = 0;
+        for (; groups < kGroupsPerPass && i + kQuad * (groups + 1) <= count; ++groups) {
+            // After k steps the fraction has taken k increments and the position every carry
+            // among them; positions only grow within a group, so its first and last bound all.
+            const int64_t first =
+                position + static_cast<int64_t>((fraction + step) >> kFractionBits);
+            const uint64_t after = fraction + kQuad * step;
+            const int64_t last = position + static_cast<int64_t>(after >> kFractionBits);
+            inside =
+                last < span.end_limit && first >= 0 && last <= span.last_position &&
+                (!span.partner_out || (first + offset >= 0 && last + offset <= span.last_position));
+            if (!inside) {
+                break;
+            }
+            alignas(16) int64_t positions[kQuad];
+            const float* sets[kQuad];
+            _Pragma("GCC unroll 4") for (int k = 0; k < kQuad; ++k) {
+                const uint64_t moved = fraction + static_cast<uint64_t>(k + 1) * step;
+                positions[k] = position + static_cast<int64_t>(moved >> kFractionBits);
+                sets[k] = span.kernel + kSincTaps * ((moved >> kPhaseShift) & (kSincPhases - 1));
+            }
+            quad.sum(positions, 0, sets, main[groups].sums);
+            if (span.partner_out) {
+                quad.sum(positions, offset, sets, partner[groups].sums);
+            }
+            fractions[groups] = static_cast<uint32_t>(fraction);
+            position = last;
+            fraction = after & kFractionMask;
         }
-        alignas(16) int64_t positions[kQuad];
-        const float* sets[kQuad];
-        _Pragma("GCC unroll 4") for (int k = 0; k < kQuad; ++k) {
-            const uint64_t moved = fraction + static_cast<uint64_t>(k + 1) * step;
-            positions[k] = position + static_cast<int64_t>(moved >> kFractionBits);
-            sets[k] = span.kernel + kSincTaps * ((moved >> kPhaseShift) & (kSincPhases - 1));
+        for (int g = 0; g < groups; ++g) {
+            quad.blend(main[g].sums, fractions[g], span.out + i + kQuad * g);
         }
-        quad(positions, 0, sets, static_cast<uint32_t>(fraction), span.out + i);
         if (span.partner_out) {
-            quad(positions, offset, sets, static_cast<uint32_t>(fraction), span.partner_out + i);
+            for (int g = 0; g < groups; ++g) {
+                quad.blend(partner[g].sums, fractions[g], span.partner_out + i + kQuad * g);
+            }
         }
-        position = last;
-        fraction = after & kFractionMask;
+        i += kQuad * groups;
     }
     span.position = position;
     span.fraction = static_cast<uint32_t>(fraction);

@@ -14,11 +14,9 @@ class quad_sse2 {
 public:
     quad_sse2(const int16_t* data, uint32_t increment) : data_(data), weights_(increment) {}
 
-    // The values at positions[k] + offset with the tap sets sets[k], k = 0 ... 3; fraction: the
-    // fraction before the group's first step.
-    [[gnu::always_inline]] void operator()(const int64_t* positions, int64_t offset,
-                                           const float* const* sets, uint32_t fraction,
-                                           float* out) const {
+    // The sums at positions[k] + offset with the tap sets sets[k], k = 0 ... 3.
+    [[gnu::always_inline]] void sum(const int64_t* positions, int64_t offset,
+                                    const float* const* sets, float* sums) const {
         __m128 a_low[kQuad];
         __m128 a_high[kQuad];
         __m128 b_low[kQuad];
@@ -37,9 +35,14 @@ public:
             b_low[k] = _mm_mul_ps(low, _mm_loadu_ps(set_a + kSincTaps));
             b_high[k] = _mm_mul_ps(high, _mm_loadu_ps(set_a + kSincTaps + 4));
         }
-        const __m128 a = sum_taps(a_low, a_high);
-        const __m128 b = sum_taps(b_low, b_high);
+        _mm_store_ps(sums, sum_taps(a_low, a_high));
+        _mm_store_ps(sums + kQuad, sum_taps(b_low, b_high));
+    }
 
+    // The four values from a group's sums; fraction: the fraction before its first step.
+    [[gnu::always_inline]] void blend(const float* sums, uint32_t fraction, float* out) const {
+        const __m128 a = _mm_load_ps(sums);
+        const __m128 b = _mm_load_ps(sums + kQuad);
         const __m128i weights = weights_.after(fraction);
         const __m128d w_01 = _mm_cvtepi32_pd(weights);
         const __m128d w_23 = _mm_cvtepi32_pd(_mm_shuffle_epi32(weights, _MM_SHUFFLE(3, 2, 3, 2)));

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/connector.h"
 #include "engine/uplug.h"
 #include "engine/voice_list.h"
@@ -371,7 +375,16 @@ void ug_sample_player2::apply_level(int start_offset, int sample_count) {
     const float slope = slope_;
     if (sample_count > 0 && slope == 0.0f) {
         level += slope;
-        for (int k = 0; k < sample_count; ++k) {
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 gain = _mm_set1_ps(level);
+        for (; k + 4 <= sample_count; k += 4) {
+            const __m128 out = _mm_mul_ps(_mm_loadu_ps(right + k), gain);
+            _mm_storeu_ps(right + k, out);
+            _mm_storeu_ps(left + k, Stereo ? _mm_mul_ps(_mm_loadu_ps(left + k), gain) : out);
+        }
+#endif
+        for (; k < sample_count; ++k) {
             const float out = right[k] * level;
             right[k] = out;
             left[k] = Stereo ? left[k] * level : out;
