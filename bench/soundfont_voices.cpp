@@ -212,7 +212,7 @@ class reference_voice : public ug_soundfont_user {
 public:
     bool start(SoundfontBank& bank, const float* kernel, int key) {
         take_bank(&bank);
-        kernel_ = kernel;
+        use_kernel(kernel);
         if (select_zone(0, key, kVelocity) != ZoneFound::playable) {
             return false;
         }

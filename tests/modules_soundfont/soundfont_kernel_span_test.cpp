@@ -21,7 +21,7 @@ class span_voice : public ug_soundfont_user {
 public:
     bool start(SoundfontBank* bank, const float* kernel, uint32_t increment) {
         take_bank(bank);
-        kernel_ = kernel;
+        use_kernel(kernel);
         if (select_zone(0, 69, 100) != ZoneFound::playable) {
             return false;
         }
@@ -94,53 +94,60 @@ TEST(SoundfontKernelSpan, GivesThePerSampleValuesToTheBit) {
     // Pitches from two octaves down to the largest step, through near-unison ones.
     const std::vector<double> ratios = {0.25, 0.7937, 0.999, 1.0, 1.4983, 2.0, 3.7, 17.3, 255.0};
     const std::vector<int> blocks = {1, 3, 4, 7, 64, 256};
-    ULookup kernel;
-    fill_sinc_table(kernel);
+    // The library's kernel, whose sets the processor's widest groups take paired, and one of
+    // other values, which runs its groups with SSE2.
+    ULookup library;
+    fill_sinc_table(library);
+    std::vector<float> other(library.data(), library.data() + kSincTableSize);
+    other[kSincTaps * 5 + 2] *= 0.5f;
     int compared = 0;
-    for (const span_case& c : cases) {
-        sf_editor editor;
-        ASSERT_EQ(editor.load(bank_for(c)), 0);
-        editor.select(0, 0, 0);
-        for (const double ratio : ratios) {
-            const uint32_t increment = ug_soundfont_user::increment_of(ratio);
-            for (const int block : blocks) {
-                for (const bool held : {true, false}) {
-                    span_voice spans;
-                    span_voice samples;
-                    ASSERT_TRUE(spans.start(editor.bank(), kernel.data(), increment));
-                    ASSERT_TRUE(samples.start(editor.bank(), kernel.data(), increment));
-                    ASSERT_EQ(spans.partner_header() != nullptr, c.stereo);
-                    std::vector<float> got(block), got_left(block);
-                    std::vector<float> want(block), want_left(block);
-                    for (int done = 0; done < 8000; done += block) {
-                        const int got_count =
-                            spans.render_kernel(got.data(), got_left.data(), block, held);
-                        const int want_count =
-                            samples.render_per_sample(want.data(), want_left.data(), block, held);
-                        ASSERT_EQ(got_count, want_count)
-                            << "mode " << c.mode << " ratio " << ratio << " block " << block;
-                        for (int i = 0; i < got_count; ++i) {
-                            ASSERT_EQ(std::bit_cast<uint32_t>(got[i]),
-                                      std::bit_cast<uint32_t>(want[i]))
-                                << "mode " << c.mode << " ratio " << ratio << " block " << block
-                                << " sample " << done + i;
-                            if (c.stereo) {
-                                ASSERT_EQ(std::bit_cast<uint32_t>(got_left[i]),
-                                          std::bit_cast<uint32_t>(want_left[i]))
-                                    << "left, ratio " << ratio << " sample " << done + i;
+    const std::vector<const float*> kernels = {library.data(), other.data()};
+    for (const float* kernel : kernels) {
+        for (const span_case& c : cases) {
+            sf_editor editor;
+            ASSERT_EQ(editor.load(bank_for(c)), 0);
+            editor.select(0, 0, 0);
+            for (const double ratio : ratios) {
+                const uint32_t increment = ug_soundfont_user::increment_of(ratio);
+                for (const int block : blocks) {
+                    for (const bool held : {true, false}) {
+                        span_voice spans;
+                        span_voice samples;
+                        ASSERT_TRUE(spans.start(editor.bank(), kernel, increment));
+                        ASSERT_TRUE(samples.start(editor.bank(), kernel, increment));
+                        ASSERT_EQ(spans.partner_header() != nullptr, c.stereo);
+                        std::vector<float> got(block), got_left(block);
+                        std::vector<float> want(block), want_left(block);
+                        for (int done = 0; done < 8000; done += block) {
+                            const int got_count =
+                                spans.render_kernel(got.data(), got_left.data(), block, held);
+                            const int want_count = samples.render_per_sample(
+                                want.data(), want_left.data(), block, held);
+                            ASSERT_EQ(got_count, want_count)
+                                << "mode " << c.mode << " ratio " << ratio << " block " << block;
+                            for (int i = 0; i < got_count; ++i) {
+                                ASSERT_EQ(std::bit_cast<uint32_t>(got[i]),
+                                          std::bit_cast<uint32_t>(want[i]))
+                                    << "mode " << c.mode << " ratio " << ratio << " block " << block
+                                    << " sample " << done + i;
+                                if (c.stereo) {
+                                    ASSERT_EQ(std::bit_cast<uint32_t>(got_left[i]),
+                                              std::bit_cast<uint32_t>(want_left[i]))
+                                        << "left, ratio " << ratio << " sample " << done + i;
+                                }
+                                ++compared;
                             }
-                            ++compared;
-                        }
-                        ASSERT_EQ(spans.position(), samples.position());
-                        if (got_count < block) {
-                            break;
+                            ASSERT_EQ(spans.position(), samples.position());
+                            if (got_count < block) {
+                                break;
+                            }
                         }
                     }
                 }
             }
         }
     }
-    EXPECT_GT(compared, 1000000);
+    EXPECT_GT(compared, 2000000);
 }
 
 // Each instruction set's groups, wherever the processor runs them, against the kernel at each
@@ -159,6 +166,11 @@ TEST(SoundfontKernelSpan, EachInstructionSetGivesTheKernelsValues) {
     if (voice_lanes::best_width() >= voice_lanes::kAvx2Lanes) {
         renderers.push_back(soundfont_quads::render_avx2);
     }
+    struct paired_table {
+        alignas(32) float taps[kSincPhases * soundfont_quads::kPairedTaps];
+    };
+    paired_table paired;
+    soundfont_quads::pair_kernel(kernel.data(), paired.taps);
     const std::vector<uint32_t> increments = {1u,         0x7FFFFu,   0xC0000Fu,
                                               0x1000000u, 0x1800001u, 0x5000000u};
     int compared = 0;
@@ -170,6 +182,7 @@ TEST(SoundfontKernelSpan, EachInstructionSetGivesTheKernelsValues) {
                 span.data = bank.sample_data();
                 span.last_position = bank.sample_count();
                 span.kernel = kernel.data();
+                span.paired = paired.taps;
                 span.position = 10;
                 span.fraction = start_fraction;
                 span.increment = increment;

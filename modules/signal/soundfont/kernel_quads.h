@@ -20,6 +20,7 @@ struct kernel_span {
     const int16_t* data = nullptr;  // sample k at data[k], with padding before and after
     int64_t last_position = 0;      // the largest position whose taps the padding covers
     const float* kernel = nullptr;  // the 33 sets of 8 taps
+    const float* paired = nullptr;  // the same laid out by paired_kernel, or none
     int64_t position = 0;
     uint32_t fraction = 0;  // below one sample
     uint32_t increment = 0;
@@ -29,12 +30,18 @@ struct kernel_span {
     float* partner_out = nullptr;  // none: mono
 };
 
+// The tap sets in pairs, for AVX2: per phase p the even taps of set p, those of set p + 1, then
+// the odd taps of both, kPairedTaps floats.
+inline constexpr int kPairedTaps = 4 * kQuad;
+void pair_kernel(const float* kernel, float* paired);
+
 // Renders groups of four from out[0] on while a whole group lies inside the pass; returns the
 // samples rendered (a multiple of four, at most count), with the position and fraction after
 // them. The first sample it cannot take as part of a group is left to the per-sample rules.
 int render(kernel_span& span, int count);
 
 int render_sse2(kernel_span& span, int count);
+// Needs the paired sets.
 int render_avx2(kernel_span& span, int count);
 
 }  // namespace soundfont_quads

@@ -1,6 +1,8 @@
 // The four-at-a-time kernel with AVX2: one output sample in each lane of each half, the first tap
-// set in the low half and the second in the high half, so the two sets' sums run as one. Built
-// with -mavx2 (and only this file), run only where the processor has AVX2.
+// set in the low half and the second in the high half, so the two sets' sums run as one. The even
+// and the odd taps are multiplied apart (the samples split by shifts, the sets paired to match)
+// and meet again in the sum, tap after tap. Built with -mavx2 (and only this file), run only
+// where the processor has AVX2.
 #if defined(__x86_64__)
 
 #include <immintrin.h>
@@ -13,32 +15,33 @@ namespace {
 
 class quad_avx2 {
 public:
-    quad_avx2(const int16_t* data, uint32_t increment) : data_(data), weights_(increment) {}
+    explicit quad_avx2(const kernel_span& span)
+        : data_(span.data), paired_(span.paired), weights_(span.increment) {}
+
+    // A phase's paired tap sets.
+    const float* taps(int phase) const { return paired_ + kPairedTaps * phase; }
 
     // The sums at positions[k] + offset with the tap sets sets[k], k = 0 ... 3.
     [[gnu::always_inline]] void sum(const int64_t* positions, int64_t offset,
                                     const float* const* sets, float* sums) const {
-        __m256 low[kQuad];   // taps 0 to 3 of both sets
-        __m256 high[kQuad];  // taps 4 to 7
+        __m256 even[kQuad];  // taps 0, 2, 4, 6 of both sets
+        __m256 odd[kQuad];   // taps 1, 3, 5, 7
         _Pragma("GCC unroll 4") for (int k = 0; k < kQuad; ++k) {
             // The padding around the data makes the taps from 3 before to 4 after safe here.
-            const __m256 samples = _mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(_mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(data_ + positions[k] + offset - 3))));
-            const float* set_a = sets[k];
-            const __m256 a = _mm256_mul_ps(samples, _mm256_loadu_ps(set_a));
-            const __m256 b = _mm256_mul_ps(samples, _mm256_loadu_ps(set_a + kSincTaps));
-            low[k] = _mm256_permute2f128_ps(a, b, 0x20);
-            high[k] = _mm256_permute2f128_ps(a, b, 0x31);
+            const __m256i samples = _mm256_broadcastsi128_si256(_mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(data_ + positions[k] + offset - 3)));
+            const __m256 even_samples =
+                _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(samples, 16), 16));
+            const __m256 odd_samples = _mm256_cvtepi32_ps(_mm256_srai_epi32(samples, 16));
+            even[k] = _mm256_mul_ps(even_samples, _mm256_load_ps(sets[k]));
+            odd[k] = _mm256_mul_ps(odd_samples, _mm256_load_ps(sets[k] + 2 * kQuad));
         }
-        transpose(low);
-        transpose(high);
+        transpose(even);
+        transpose(odd);
         // From 0, tap 0 to tap 7, as the scalar kernel adds.
         __m256 sum = _mm256_setzero_ps();
         _Pragma("GCC unroll 4") for (int k = 0; k < kQuad; ++k) {
-            sum = _mm256_add_ps(sum, low[k]);
-        }
-        _Pragma("GCC unroll 4") for (int k = 0; k < kQuad; ++k) {
-            sum = _mm256_add_ps(sum, high[k]);
+            sum = _mm256_add_ps(_mm256_add_ps(sum, even[k]), odd[k]);
         }
         _mm256_store_ps(sums, sum);
     }
@@ -71,6 +74,7 @@ private:
     }
 
     const int16_t* data_;
+    const float* paired_;
     quad_weights weights_;
 };
 

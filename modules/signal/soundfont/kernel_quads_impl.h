@@ -46,7 +46,7 @@ template <class Quad>
 int render_groups(kernel_span& span, int count) {
     const uint64_t step = span.increment;
     const int64_t offset = span.partner_offset;
-    const Quad quad(span.data, span.increment);
+    const Quad quad(span);
     int64_t position = span.position;
     uint64_t fraction = span.fraction;
     group_sums main[kGroupsPerPass];
@@ -74,7 +74,7 @@ int render_groups(kernel_span& span, int count) {
             _Pragma("GCC unroll 4") for (int k = 0; k < kQuad; ++k) {
                 const uint64_t moved = fraction + static_cast<uint64_t>(k + 1) * step;
                 positions[k] = position + static_cast<int64_t>(moved >> kFractionBits);
-                sets[k] = span.kernel + kSincTaps * ((moved >> kPhaseShift) & (kSincPhases - 1));
+                sets[k] = quad.taps(static_cast<int>((moved >> kPhaseShift) & (kSincPhases - 1)));
             }
             quad.sum(positions, 0, sets, main[groups].sums);
             if (span.partner_out) {

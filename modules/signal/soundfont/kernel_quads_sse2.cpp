@@ -12,7 +12,11 @@ namespace {
 
 class quad_sse2 {
 public:
-    quad_sse2(const int16_t* data, uint32_t increment) : data_(data), weights_(increment) {}
+    explicit quad_sse2(const kernel_span& span)
+        : data_(span.data), kernel_(span.kernel), weights_(span.increment) {}
+
+    // The first of a phase's two tap sets (the second follows it).
+    const float* taps(int phase) const { return kernel_ + kSincTaps * phase; }
 
     // The sums at positions[k] + offset with the tap sets sets[k], k = 0 ... 3.
     [[gnu::always_inline]] void sum(const int64_t* positions, int64_t offset,
@@ -85,6 +89,7 @@ private:
     }
 
     const int16_t* data_;
+    const float* kernel_;
     quad_weights weights_;
 };
 

@@ -1,7 +1,9 @@
 #include "modules/signal/soundfont/ug_soundfont_user.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
@@ -18,6 +20,20 @@ const float* library_kernel() {
     static ULookup table;
     static const bool filled = (fill_sinc_table(table), true);
     return filled ? table.data() : nullptr;
+}
+
+// The paired tap sets of the library's kernel: every unit's kernel holds its values (the shared
+// table is always filled by the same computation), so one copy serves them all.
+const float* library_paired_kernel() {
+    struct paired_table {
+        alignas(32) std::array<float, kSincPhases * soundfont_quads::kPairedTaps> taps;
+    };
+    static const paired_table table = [] {
+        paired_table t{};
+        soundfont_quads::pair_kernel(library_kernel(), t.taps.data());
+        return t;
+    }();
+    return table.taps.data();
 }
 
 }  // namespace
@@ -54,10 +70,19 @@ void ug_soundfont_user::fetch_kernel(ug_base& unit) {
         if (!table->is_filled() || table->size() != kSincTableSize) {
             fill_sinc_table(*table);
         }
-        kernel_ = table->data();
+        use_kernel(table->data());
     } else {
-        kernel_ = library_kernel();
+        use_kernel(library_kernel());
     }
+}
+
+void ug_soundfont_user::use_kernel(const float* kernel) {
+    kernel_ = kernel;
+    // A kernel of other values runs its groups without the paired sets.
+    constexpr size_t kUsedBytes = sizeof(float) * kSincTaps * (kSincPhases + 1);
+    paired_kernel_ = kernel && std::memcmp(kernel, library_kernel(), kUsedBytes) == 0
+                         ? library_paired_kernel()
+                         : nullptr;
 }
 
 uint32_t ug_soundfont_user::increment_of(double ratio) {
@@ -184,6 +209,7 @@ int ug_soundfont_user::render_kernel(float* out, float* partner_out, int count, 
     span.data = bank_->sample_data();
     span.last_position = bank_->sample_count();
     span.kernel = kernel_;
+    span.paired = paired_kernel_;
     span.end_limit = end_limit_;
     span.partner_offset = partner_offset_;
     while (i < count) {

@@ -146,6 +146,8 @@ protected:
     // The shared "Sine-C Interpolation" sets through the unit's engine, or a table of this
     // library when the engine has none.
     void fetch_kernel(ug_base& unit);
+    // The 33 sets of 8 taps the kernel reads.
+    void use_kernel(const float* kernel);
     void clear_zone() {
         has_zone_ = false;
     }
@@ -189,6 +191,7 @@ protected:
     int64_t partner_offset_ = 0;
     SoundfontBank* bank_ = nullptr;
     const float* kernel_ = nullptr;
+    const float* paired_kernel_ = nullptr;  // the kernel's sets paired for AVX2, or none
     int32_t rom_flag_ = 0;
 
 private:
