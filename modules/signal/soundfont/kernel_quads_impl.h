@@ -4,6 +4,9 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/lookup_table.h"
 #include "modules/signal/soundfont/kernel_quads.h"
 #include "modules/signal/soundfont/ug_soundfont_user.h"
@@ -42,61 +45,80 @@ struct group_sums {
     alignas(32) float sums[2 * kQuad];
 };
 
-template <class Quad>
+// How many whole groups from this position and fraction lie inside the pass, and keep every tap
+// inside the data, of at most `most`. Positions only grow, so a group lies inside when its last
+// position does: position + ((fraction + 4 (g + 1) step) >> 24) below the limit.
+inline int groups_inside(const kernel_span& span, bool partner, int most) {
+    int64_t limit = std::min(span.end_limit, span.last_position + 1);
+    if (partner) {
+        if (span.position + span.partner_offset < 0) {
+            return 0;
+        }
+        limit = std::min(limit, span.last_position + 1 - span.partner_offset);
+    }
+    if (span.position < 0 || limit <= span.position) {
+        return 0;
+    }
+    const uint64_t room = (static_cast<uint64_t>(limit - span.position) << kFractionBits) - 1u -
+                          span.fraction;  // the fraction is below one sample
+    const uint64_t group_step = static_cast<uint64_t>(kQuad) * span.increment;
+    if (group_step == 0) {
+        return most;
+    }
+    return static_cast<int>(std::min<uint64_t>(room / group_step, static_cast<uint64_t>(most)));
+}
+
+template <class Quad, bool Partner>
 int render_groups(kernel_span& span, int count) {
+    const int groups = groups_inside(span, Partner, count / kQuad);
+    const Quad quad(span);
     const uint64_t step = span.increment;
     const int64_t offset = span.partner_offset;
-    const Quad quad(span);
+    float* const out = span.out;
+    float* const partner_out = span.partner_out;
     int64_t position = span.position;
     uint64_t fraction = span.fraction;
     group_sums main[kGroupsPerPass];
     group_sums partner[kGroupsPerPass];
     uint32_t fractions[kGroupsPerPass];
-    int i = 0;
-    bool inside = true;
-    while (inside && i + kQuad <= count) {
-        int groups = 0;
-        for (; groups < kGroupsPerPass && i + kQuad * (groups + 1) <= count; ++groups) {
-            // After k steps the fraction has taken k increments and the position every carry
-            // among them; positions only grow within a group, so its first and last bound all.
-            const int64_t first =
-                position + static_cast<int64_t>((fraction + step) >> kFractionBits);
-            const uint64_t after = fraction + kQuad * step;
-            const int64_t last = position + static_cast<int64_t>(after >> kFractionBits);
-            inside =
-                last < span.end_limit && first >= 0 && last <= span.last_position &&
-                (!span.partner_out || (first + offset >= 0 && last + offset <= span.last_position));
-            if (!inside) {
-                break;
-            }
+    for (int done = 0; done < groups;) {
+        const int pass = std::min(kGroupsPerPass, groups - done);
+        for (int g = 0; g < pass; ++g) {
             alignas(16) int64_t positions[kQuad];
             const float* sets[kQuad];
             _Pragma("GCC unroll 4") for (int k = 0; k < kQuad; ++k) {
+                // After k + 1 steps: k + 1 increments, and the position every carry among them.
                 const uint64_t moved = fraction + static_cast<uint64_t>(k + 1) * step;
                 positions[k] = position + static_cast<int64_t>(moved >> kFractionBits);
                 sets[k] = quad.taps(static_cast<int>((moved >> kPhaseShift) & (kSincPhases - 1)));
             }
-            quad.sum(positions, 0, sets, main[groups].sums);
-            if (span.partner_out) {
-                quad.sum(positions, offset, sets, partner[groups].sums);
+            quad.sum(positions, 0, sets, main[g].sums);
+            if constexpr (Partner) {
+                quad.sum(positions, offset, sets, partner[g].sums);
             }
-            fractions[groups] = static_cast<uint32_t>(fraction);
-            position = last;
-            fraction = after & kFractionMask;
+            fractions[g] = static_cast<uint32_t>(fraction);
+            position = positions[kQuad - 1];
+            fraction = (fraction + kQuad * step) & kFractionMask;
         }
-        for (int g = 0; g < groups; ++g) {
-            quad.blend(main[g].sums, fractions[g], span.out + i + kQuad * g);
+        for (int g = 0; g < pass; ++g) {
+            quad.blend(main[g].sums, fractions[g], out + kQuad * (done + g));
         }
-        if (span.partner_out) {
-            for (int g = 0; g < groups; ++g) {
-                quad.blend(partner[g].sums, fractions[g], span.partner_out + i + kQuad * g);
+        if constexpr (Partner) {
+            for (int g = 0; g < pass; ++g) {
+                quad.blend(partner[g].sums, fractions[g], partner_out + kQuad * (done + g));
             }
         }
-        i += kQuad * groups;
+        done += pass;
     }
     span.position = position;
     span.fraction = static_cast<uint32_t>(fraction);
-    return i;
+    return kQuad * groups;
+}
+
+template <class Quad>
+int render_groups(kernel_span& span, int count) {
+    return span.partner_out ? render_groups<Quad, true>(span, count)
+                            : render_groups<Quad, false>(span, count);
 }
 
 }  // namespace soundfont_quads
