@@ -20,7 +20,7 @@ struct kernel_span {
     const int16_t* data = nullptr;  // sample k at data[k], with padding before and after
     int64_t last_position = 0;      // the largest position whose taps the padding covers
     const float* kernel = nullptr;  // the 33 sets of 8 taps
-    const float* paired = nullptr;  // the same laid out by paired_kernel, or none
+    const float* paired = nullptr;  // the same paired by pair_kernel, or none
     int64_t position = 0;
     uint32_t fraction = 0;  // below one sample
     uint32_t increment = 0;

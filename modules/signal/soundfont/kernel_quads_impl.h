@@ -1,10 +1,11 @@
 // The group loop of the four-at-a-time kernel, shared by each instruction set's build; Quad
-// computes one group's four values.
+// computes one group's four values. Everything here has internal linkage, and calls no function
+// of another header: each build's code stays its own, so the linker can never hand AVX2 code to
+// the SSE2 path.
 #pragma once
 
 #include <emmintrin.h>
 
-#include <algorithm>
 #include <cstdint>
 
 #include "engine/lookup_table.h"
@@ -12,6 +13,7 @@
 #include "modules/signal/soundfont/ug_soundfont_user.h"
 
 namespace soundfont_quads {
+namespace {
 
 // The kernel's two tap sets are chosen by the fraction's top bits, the blend by the rest.
 inline constexpr uint32_t kPhaseShift = ug_soundfont_user::kWeightBits;
@@ -49,12 +51,13 @@ struct group_sums {
 // inside the data, of at most `most`. Positions only grow, so a group lies inside when its last
 // position does: position + ((fraction + 4 (g + 1) step) >> 24) below the limit.
 inline int groups_inside(const kernel_span& span, bool partner, int most) {
-    int64_t limit = std::min(span.end_limit, span.last_position + 1);
+    const auto smaller = [](int64_t a, int64_t b) { return a < b ? a : b; };
+    int64_t limit = smaller(span.end_limit, span.last_position + 1);
     if (partner) {
         if (span.position + span.partner_offset < 0) {
             return 0;
         }
-        limit = std::min(limit, span.last_position + 1 - span.partner_offset);
+        limit = smaller(limit, span.last_position + 1 - span.partner_offset);
     }
     if (span.position < 0 || limit <= span.position) {
         return 0;
@@ -65,7 +68,8 @@ inline int groups_inside(const kernel_span& span, bool partner, int most) {
     if (group_step == 0) {
         return most;
     }
-    return static_cast<int>(std::min<uint64_t>(room / group_step, static_cast<uint64_t>(most)));
+    const uint64_t fit = room / group_step;
+    return fit < static_cast<uint64_t>(most) ? static_cast<int>(fit) : most;
 }
 
 template <class Quad, bool Partner>
@@ -82,7 +86,7 @@ int render_groups(kernel_span& span, int count) {
     group_sums partner[kGroupsPerPass];
     uint32_t fractions[kGroupsPerPass];
     for (int done = 0; done < groups;) {
-        const int pass = std::min(kGroupsPerPass, groups - done);
+        const int pass = groups - done < kGroupsPerPass ? groups - done : kGroupsPerPass;
         for (int g = 0; g < pass; ++g) {
             alignas(16) int64_t positions[kQuad];
             const float* sets[kQuad];
@@ -121,4 +125,5 @@ int render_groups(kernel_span& span, int count) {
                             : render_groups<Quad, false>(span, count);
 }
 
+}  // namespace
 }  // namespace soundfont_quads

@@ -7,7 +7,6 @@
 #include "modules/signal/soundfont/kernel_quads_impl.h"
 
 namespace soundfont_quads {
-
 namespace {
 
 class quad_sse2 {
