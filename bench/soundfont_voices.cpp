@@ -432,7 +432,7 @@ void BM_ReferenceLoop(benchmark::State& state) {
 }
 
 void repeated(benchmark::internal::Benchmark* b) {
-    b->Iterations(4000)->Repetitions(7)->ReportAggregatesOnly(true)->ComputeStatistics(
+    b->Iterations(2000)->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics(
         "min", [](const std::vector<double>& values) {
             return *std::min_element(values.begin(), values.end());
         });
