@@ -2,13 +2,22 @@
 // SoundFont package: 32 held string notes (looped samples, so every voice plays for the whole
 // run), the interpolation kernel running for every output sample of every voice. Nanoseconds
 // per output sample and the real-time factor.
+//
+// Beside it, the reference: the same 32 notes through the player's per-sample loop as it was
+// before its kernel ran inline and several samples at once (one kernel call per output sample,
+// out of line), without the engine, the voices summed as the container's adder does. The ratio
+// engine / reference is printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +33,7 @@
 #include "modules/signal/soundfont/soundfont_editor_link.h"
 #include "modules/signal/soundfont/ug_sample_player2.h"
 #include "modules/signal/ug_adder.h"
+#include "platform/denormals.h"
 #include "platform/riff_chunk_reader.h"
 
 namespace {
@@ -31,8 +41,12 @@ namespace {
 constexpr const char* kBankPath = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // timgm6mb-soundfont
 constexpr int kVoices = 32;
 constexpr int kProgram = 48;  // "String Ensemble 1": looped, sustained
+constexpr int kFirstKey = 48;
+constexpr int kVelocity = 100;
 constexpr int kHostBlock = 256;
 constexpr double kSampleRate = 44100.0;
+// Blocks rendered before the timing: past the attack, every voice in its sustained loop.
+constexpr int kWarmUpBlocks = 100;
 
 // The document module of the player: holds the bank it loaded.
 class bank_holder : public ug_module_link, public soundfont_editor_link {
@@ -163,10 +177,9 @@ public:
         master_.SetRunning(true);
         // 32 keys, two octaves and a half around middle C, all held.
         for (int v = 0; v < kVoices; ++v) {
-            notes_->send(0, 0x90, static_cast<uint8_t>(48 + v), 100);
+            notes_->send(0, 0x90, static_cast<uint8_t>(kFirstKey + v), kVelocity);
         }
-        // Past the attack: every voice in its sustained loop.
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < kWarmUpBlocks; ++i) {
             block();
         }
     }
@@ -191,6 +204,191 @@ private:
     summing_sink* right_ = nullptr;
 };
 
+// --- the reference: the player's loop as it was, one out-of-line kernel call per sample --------
+
+// One voice: the zone and positions come from the mix-in, as the player's do; the envelope runs
+// its attack and decay into the sustain (the notes are held throughout).
+class reference_voice : public ug_soundfont_user {
+public:
+    bool start(SoundfontBank& bank, const float* kernel, int key) {
+        take_bank(&bank);
+        use_kernel(kernel);
+        if (select_zone(0, key, kVelocity) != ZoneFound::playable) {
+            return false;
+        }
+        stereo_ = partner_ != nullptr;
+        const int root_generator = zone_.GetGenerator(Jzone::kOverridingRootKey);
+        const int root = root_generator >= 0 ? root_generator : sample_->original_pitch;
+        const float semitones =
+            static_cast<float>(key - root) +
+            static_cast<float>(zone_.GetGenerator(Jzone::kCoarseTune)) +
+            static_cast<float>(zone_.GetGenerator(Jzone::kFineTune) + sample_->pitch_correction) *
+                0.01f;
+        increment_ = increment_of(std::exp2(static_cast<double>(semitones) / 12.0) *
+                                  static_cast<double>(sample_->sample_rate) / kSampleRate);
+        const auto value = [this](int g) {
+            return (static_cast<float>(zone_.GetGenerator(g)) + 8000.0f) / 1200.0f;
+        };
+        attack_ = value(Jzone::kAttackVolEnv);
+        decay_ = value(Jzone::kDecayVolEnv);
+        sustain_ = 10.0f - static_cast<float>(std::clamp<int>(
+                               zone_.GetGenerator(Jzone::kSustainVolEnv), 0, 1000)) *
+                               0.01f;
+        start_at_first_sample();
+        stage_ = kIdle;
+        advance_envelope();
+        return true;
+    }
+    void render(float* left, float* right, int count) {
+        if (stereo_) {
+            sub_process_play<true>(left, right, count);
+        } else {
+            sub_process_play<false>(left, right, count);
+        }
+        clock_ += count;
+    }
+    bool playing() const { return playing_; }
+
+private:
+    enum Stage { kAttack, kDecay, kSustain, kIdle };
+
+    // The kernel as it was: out of line, the taps summed one at a time.
+    [[gnu::noinline]] float interpolate_per_sample(int64_t position, uint32_t fraction) const {
+        if (!bank_ || position < 0 || position > bank_->sample_count()) {
+            return 0.0f;
+        }
+        const int16_t* s = bank_->sample_data() + position - 3;
+        const float* set_a = kernel_ + kSincTaps * ((fraction >> kWeightBits) & (kSincPhases - 1));
+        const float* set_b = set_a + kSincTaps;
+        float a = 0.0f;
+        float b = 0.0f;
+        for (int k = 0; k < kSincTaps; ++k) {
+            a += static_cast<float>(s[k]) * set_a[k];
+            b += static_cast<float>(s[k]) * set_b[k];
+        }
+        const double w = static_cast<double>(fraction & kWeightMask);
+        return static_cast<float>((a * (kWeightOne - w) + b * w) * kKernelScale);
+    }
+    int64_t segment_samples(float value) const {
+        const double seconds = std::exp2((static_cast<double>(value) * 1200.0 - 8000.0) / 1200.0);
+        return std::max<int64_t>(1, static_cast<int64_t>(seconds * kSampleRate));
+    }
+    void start_segment(float target, float value) {
+        const int64_t samples = segment_samples(value);
+        slope_ = (target - level_) / static_cast<float>(samples);
+        segment_end_ = clock_ + samples;
+    }
+    void advance_envelope() {
+        if (stage_ == kIdle) {
+            stage_ = kAttack;
+            level_ = 0.0f;
+            start_segment(1.0f, attack_);
+        } else if (stage_ == kAttack) {
+            stage_ = kDecay;
+            start_segment(sustain_ * 0.1f, decay_);
+        } else {
+            stage_ = kSustain;
+            slope_ = 0.0f;
+            level_ = sustain_ * 0.1f;
+            segment_end_ = INT64_MAX;
+        }
+    }
+    template <bool Stereo>
+    void sub_process_play(float* left_, float* right_, int sample_count) {
+        const int64_t block_start = clock_;
+        for (int i = 0; i < sample_count; ++i) {
+            if (block_start + i >= segment_end_) {
+                clock_ = block_start + i;
+                advance_envelope();
+                clock_ = block_start;
+            }
+            if (!advance(stage_ < kSustain + 1)) {
+                playing_ = false;
+                std::fill(left_ + i, left_ + sample_count, 0.0f);
+                std::fill(right_ + i, right_ + sample_count, 0.0f);
+                return;
+            }
+            level_ += slope_;
+            if constexpr (Stereo) {
+                right_[i] = interpolate_per_sample(position_, fraction_) * level_;
+                left_[i] = interpolate_per_sample(partner_position_, fraction_) * level_;
+            } else {
+                const float out = interpolate_per_sample(position_, fraction_) * level_;
+                left_[i] = out;
+                right_[i] = out;
+            }
+        }
+    }
+
+    int64_t clock_ = 0;
+    int64_t segment_end_ = INT64_MAX;
+    float level_ = 0.0f;
+    float slope_ = 0.0f;
+    float attack_ = 0.0f;
+    float decay_ = 0.0f;
+    float sustain_ = 0.0f;
+    int stage_ = kIdle;
+    bool stereo_ = false;
+    bool playing_ = true;
+};
+
+// 32 reference voices into a left and a right sum, each voice's samples added in voice order.
+class reference_player {
+public:
+    bool start(SoundfontBank& bank) {
+        kernel_table_ = sinc_table(tables_);
+        for (int v = 0; v < kVoices; ++v) {
+            if (!voices_[static_cast<size_t>(v)].start(bank, kernel_table_, kFirstKey + v)) {
+                return false;
+            }
+        }
+        for (int i = 0; i < kWarmUpBlocks; ++i) {
+            block();
+        }
+        return true;
+    }
+    void block() {
+        std::fill(left_sum_.begin(), left_sum_.end(), 0.0f);
+        std::fill(right_sum_.begin(), right_sum_.end(), 0.0f);
+        for (reference_voice& voice : voices_) {
+            voice.render(left_.data(), right_.data(), kHostBlock);
+            for (int i = 0; i < kHostBlock; ++i) {
+                left_sum_[static_cast<size_t>(i)] += left_[static_cast<size_t>(i)];
+                right_sum_[static_cast<size_t>(i)] += right_[static_cast<size_t>(i)];
+            }
+        }
+        for (int i = 0; i < kHostBlock; ++i) {
+            const float l = left_sum_[static_cast<size_t>(i)];
+            total_ += l + right_sum_[static_cast<size_t>(i)];
+            level_ += l < 0.0f ? -l : l;
+        }
+    }
+    double total() const { return total_; }
+    void reset_level() { level_ = 0.0; }
+    double level() const { return level_; }
+
+private:
+    LookupTableRegistry tables_;
+    const float* kernel_table_ = nullptr;
+    std::array<reference_voice, kVoices> voices_;
+    std::array<float, kHostBlock> left_{};
+    std::array<float, kHostBlock> right_{};
+    std::array<float, kHostBlock> left_sum_{};
+    std::array<float, kHostBlock> right_sum_{};
+    double total_ = 0.0;
+    double level_ = 0.0;
+};
+
+void set_counters(benchmark::State& state, double level) {
+    const double frames = static_cast<double>(state.iterations()) * kHostBlock;
+    // Proof that the voices sound: the summed output's mean absolute level per frame.
+    state.counters["mean_level"] = level / frames;
+    state.counters["ns_per_sample"] =
+        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["realtime_factor"] =
+        benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
+}
+
 void BM_SoundfontVoices(benchmark::State& state) {
     if (!std::filesystem::exists(kBankPath)) {
         state.SkipWithError("the General MIDI bank is not installed (timgm6mb-soundfont)");
@@ -201,21 +399,86 @@ void BM_SoundfontVoices(benchmark::State& state) {
         state.SkipWithError("the General MIDI bank did not load");
         return;
     }
+    // As the plug-in's process calls run the engine: denormals flushed for the block.
+    const vl::ScopedFlushDenormals flush;
     patch.start();
     patch.reset_level();
     for (auto _ : state) {
         patch.block();
     }
     benchmark::DoNotOptimize(patch.total());
-    const double frames = static_cast<double>(state.iterations()) * kHostBlock;
-    // Proof that the voices sound: the summed output's mean absolute level per frame.
-    state.counters["mean_level"] = patch.level() / frames;
-    state.counters["ns_per_sample"] =
-        benchmark::Counter(frames, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["realtime_factor"] =
-        benchmark::Counter(frames / kSampleRate, benchmark::Counter::kIsRate);
+    set_counters(state, patch.level());
 }
+
+void BM_ReferenceLoop(benchmark::State& state) {
+    if (!std::filesystem::exists(kBankPath)) {
+        state.SkipWithError("the General MIDI bank is not installed (timgm6mb-soundfont)");
+        return;
+    }
+    bank_holder bank;
+    auto reference = std::make_unique<reference_player>();
+    const vl::ScopedFlushDenormals flush;
+    if (!bank.load(kBankPath) || !bank.soundfont_bank() ||
+        !reference->start(*bank.soundfont_bank())) {
+        state.SkipWithError("the General MIDI bank did not load or has no zone for a key");
+        return;
+    }
+    reference->reset_level();
+    for (auto _ : state) {
+        reference->block();
+    }
+    benchmark::DoNotOptimize(reference->total());
+    set_counters(state, reference->level());
+}
+
+void repeated(benchmark::internal::Benchmark* b) {
+    b->Iterations(2000)->Repetitions(15)->ReportAggregatesOnly(true)->ComputeStatistics(
+        "min", [](const std::vector<double>& values) {
+            return *std::min_element(values.begin(), values.end());
+        });
+}
+BENCHMARK(BM_SoundfontVoices)->Apply(repeated);
+BENCHMARK(BM_ReferenceLoop)->Apply(repeated);
+
+// The console table as usual, then reference / engine from the fastest repetition of each (the
+// machine may be shared: the minimum is the run least disturbed).
+class ratio_reporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Aggregate &&
+                run.aggregate_name == "min") {
+                fastest_[run.run_name.function_name] = run.GetAdjustedCPUTime();
+            }
+        }
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto engine = fastest_.find("BM_SoundfontVoices");
+        const auto reference = fastest_.find("BM_ReferenceLoop");
+        if (engine == fastest_.end() || reference == fastest_.end() || engine->second <= 0.0) {
+            return;
+        }
+        std::printf(
+            "fastest repetitions: engine %.0f ns per block, reference %.0f ns per block; the "
+            "engine runs %.2fx the reference's speed (goal >= 2)\n",
+            engine->second, reference->second, reference->second / engine->second);
+    }
+
+private:
+    std::map<std::string, double> fastest_;
+};
 
 }  // namespace
 
-BENCHMARK(BM_SoundfontVoices)->Iterations(4000)->Repetitions(5)->ReportAggregatesOnly(true);
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

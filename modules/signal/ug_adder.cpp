@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/connector.h"
 #include "engine/uplug.h"
 #include "engine/usamp_block.h"
@@ -167,9 +171,21 @@ void ug_adder::sub_process_plain(int start_offset, int sample_count) {
 
 void ug_adder::add_remaining_streams(int start_offset, int sample_count) {
     float* out = output_samples_ + start_offset;
+    int first = 0;
+#if defined(__SSE2__)
+    // Four samples at a time, each taking the inputs' adds in the same order as below.
+    for (; first + 4 <= sample_count; first += 4) {
+        __m128 sum = _mm_loadu_ps(out + first);
+        for (int k = last_streaming_index_; k >= 1; --k) {
+            sum = _mm_add_ps(
+                sum, _mm_loadu_ps(streaming_[static_cast<size_t>(k)] + start_offset + first));
+        }
+        _mm_storeu_ps(out + first, sum);
+    }
+#endif
     for (int k = last_streaming_index_; k >= 1; --k) {
         const float* in = streaming_[static_cast<size_t>(k)] + start_offset;
-        for (int i = 0; i < sample_count; ++i) {
+        for (int i = first; i < sample_count; ++i) {
             out[i] += in[i];
         }
     }

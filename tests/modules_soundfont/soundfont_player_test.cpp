@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "modules/signal_analysis.h"
@@ -376,6 +379,80 @@ TEST(SoundfontPlayer, LoopWhileHeldPlaysOutAfterTheNoteOff) {
     rig.send(16000, 0xE0, 0x7F, 0x7F);
     rig.run(256);
     EXPECT_EQ(voice.bend(), 0.0f);
+}
+
+}  // namespace
+
+namespace {
+
+// A one-sample host block runs every sample through the per-sample rules; longer blocks run the
+// kernel over spans, four samples at once: the samples are the same to the bit.
+TEST(SoundfontPlayer, TheHostBlockChangesNoSample) {
+    const auto noise = [](const char* name, int length, uint32_t seed) {
+        sample s;
+        s.name = name;
+        for (int i = 0; i < length; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            s.data.push_back(static_cast<int16_t>(seed >> 16));
+        }
+        s.loop_start = 300;
+        s.loop_end = static_cast<uint32_t>(length - 300);
+        return s;
+    };
+    sample mono = noise("Mono", 6000, 1u);
+    sample right = noise("Right", 5000, 2u);
+    sample left = noise("Left", 3000, 3u);  // shorter: its side falls silent past its data
+    right.type = sf_sample_header::kRight;
+    right.link = 2;
+    left.type = sf_sample_header::kLeft;
+    left.link = 1;
+    const auto with = [](std::vector<gen> gens, int key_low, int key_high, int mode) {
+        gens.insert(gens.begin(), key_range(key_low, key_high));
+        gens.back() = set(Jzone::kSampleModes, mode);
+        return gens;
+    };
+    const std::vector<gen> shape = envelope(-6000, -5000, 300, -5500);
+    const riff_test::bytes bank =
+        one_instrument(
+            {looped_zone(with(shape, 0, 49, 1), 0), looped_zone(with(shape, 50, 59, 0), 0),
+             looped_zone(with(shape, 60, 69, 3), 0), looped_zone(with(shape, 70, 127, 1), 1)},
+            {mono, right, left})
+            .build();
+    // Keys two octaves apart and between, notes ending while others start, a pitch bend.
+    const auto render = [&](int block) {
+        player_rig rig(6, block);
+        EXPECT_EQ(rig.editor_.load(bank), 0);
+        rig.editor_.select(0, 0, 0);
+        rig.start();
+        rig.note_on(0, 45);
+        rig.note_on(7, 55);
+        rig.note_on(130, 64);
+        rig.note_on(901, 81);
+        rig.note_off(1500, 64);
+        rig.send(1777, 0xE0, 0, 90);
+        rig.note_on(2003, 33, 80);
+        rig.note_off(2600, 45);
+        rig.note_off(3100, 81);
+        rig.run(9000, block);
+        return std::pair{rig.left(), rig.right()};
+    };
+    const auto [want_left, want_right] = render(1);
+    ASSERT_EQ(want_left.size(), 9000u);
+    double level = 0.0;
+    for (const float v : want_right) {
+        level += std::fabs(v);
+    }
+    EXPECT_GT(level / 9000.0, 0.01);  // it sounds
+    for (const int block : {4, 64, 256, 441}) {
+        const auto [got_left, got_right] = render(block);
+        ASSERT_EQ(got_left.size(), want_left.size());
+        for (size_t i = 0; i < want_left.size(); ++i) {
+            ASSERT_EQ(std::bit_cast<uint32_t>(got_left[i]), std::bit_cast<uint32_t>(want_left[i]))
+                << "left, block " << block << " sample " << i;
+            ASSERT_EQ(std::bit_cast<uint32_t>(got_right[i]), std::bit_cast<uint32_t>(want_right[i]))
+                << "right, block " << block << " sample " << i;
+        }
+    }
 }
 
 }  // namespace

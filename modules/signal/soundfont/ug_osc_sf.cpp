@@ -285,6 +285,23 @@ void ug_osc_sf::sub_process_gate(int start_offset, int sample_count) {
 template <bool Stereo, bool PitchStreams>
 void ug_osc_sf::sub_process_play(int start_offset, int sample_count) {
     const int end = start_offset + sample_count;
+    if constexpr (!PitchStreams) {
+        // A fixed step: the kernel runs over the span, several samples at once.
+        const int rendered =
+            render_kernel(right_ + start_offset, Stereo ? left_ + start_offset : nullptr,
+                          sample_count, gate_high_);
+        if constexpr (!Stereo) {
+            std::copy_n(right_ + start_offset, rendered, left_ + start_offset);
+        }
+        const int i = start_offset + rendered;
+        if (i < end) {
+            set_clock(CurrentBlockStart() + i);
+            stop_note(clock());
+            std::fill(left_ + i, left_ + end, 0.0f);
+            std::fill(right_ + i, right_ + end, 0.0f);
+        }
+        return;
+    }
     for (int i = start_offset; i < end; ++i) {
         if constexpr (PitchStreams) {
             increment_ = increment_for(pitch_[i]);

@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/connector.h"
 #include "engine/uplug.h"
 #include "engine/voice_list.h"
@@ -331,7 +335,8 @@ template <bool Stereo>
 void ug_sample_player2::sub_process_play(int start_offset, int sample_count) {
     const sample_time block_start = CurrentBlockStart();
     const int end = start_offset + sample_count;
-    for (int i = start_offset; i < end; ++i) {
+    int i = start_offset;
+    while (i < end) {
         if (block_start + i >= segment_end_) {
             set_clock(block_start + i);
             advance_envelope();
@@ -342,24 +347,60 @@ void ug_sample_player2::sub_process_play(int start_offset, int sample_count) {
                 return;
             }
         }
-        if (!advance(stage_ < kRelease)) {
+        // Up to the envelope's next change the kernel runs over the span, then the level.
+        const int span_end =
+            static_cast<int>(std::min<sample_time>(end, segment_end_ - block_start));
+        const int rendered = render_kernel(right_ + i, Stereo ? left_ + i : nullptr, span_end - i,
+                                           stage_ < kRelease);
+        apply_level<Stereo>(i, rendered);
+        i += rendered;
+        if (i < span_end) {
             set_clock(block_start + i);
             end_voice();
             std::fill(left_ + i, left_ + end, 0.0f);
             std::fill(right_ + i, right_ + end, 0.0f);
             return;
         }
-        level_ += slope_;
-        if constexpr (Stereo) {
-            right_[i] = interpolate(position_, fraction_) * level_;
-            left_[i] = interpolate(partner_position_, fraction_) * level_;
-        } else {
-            const float out = interpolate(position_, fraction_) * level_;
-            left_[i] = out;
-            right_[i] = out;
+    }
+}
+
+template <bool Stereo>
+void ug_sample_player2::apply_level(int start_offset, int sample_count) {
+    // The kernel's values are in "Right Out" (and the partner's in "Left Out"). The level
+    // takes its slope once per sample, one add after another as ever; a level that holds
+    // (slope 0) stays what its first add gives.
+    float* right = right_ + start_offset;
+    float* left = left_ + start_offset;
+    float level = level_;
+    const float slope = slope_;
+    if (sample_count > 0 && slope == 0.0f) {
+        level += slope;
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128 gain = _mm_set1_ps(level);
+        for (; k + 4 <= sample_count; k += 4) {
+            const __m128 out = _mm_mul_ps(_mm_loadu_ps(right + k), gain);
+            _mm_storeu_ps(right + k, out);
+            _mm_storeu_ps(left + k, Stereo ? _mm_mul_ps(_mm_loadu_ps(left + k), gain) : out);
+        }
+#endif
+        for (; k < sample_count; ++k) {
+            const float out = right[k] * level;
+            right[k] = out;
+            left[k] = Stereo ? left[k] * level : out;
+        }
+    } else {
+        for (int k = 0; k < sample_count; ++k) {
+            level += slope;
+            const float out = right[k] * level;
+            right[k] = out;
+            left[k] = Stereo ? left[k] * level : out;
         }
     }
+    level_ = level;
 }
 
 template void ug_sample_player2::sub_process_play<false>(int, int);
 template void ug_sample_player2::sub_process_play<true>(int, int);
+template void ug_sample_player2::apply_level<false>(int, int);
+template void ug_sample_player2::apply_level<true>(int, int);

@@ -74,6 +74,8 @@ private:
     void start_segment(float target, float value);
     void end_voice();
     void go_silent();
+    template <bool Stereo>
+    void apply_level(int start_offset, int sample_count);
 
     sample_time segment_end_ = kNever;
     float* left_ = nullptr;

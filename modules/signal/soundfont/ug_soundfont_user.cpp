@@ -1,10 +1,13 @@
 #include "modules/signal/soundfont/ug_soundfont_user.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 
 #include "engine/lookup_table.h"
 #include "engine/ug_base.h"
+#include "modules/signal/soundfont/kernel_quads.h"
 
 namespace {
 
@@ -17,6 +20,20 @@ const float* library_kernel() {
     static ULookup table;
     static const bool filled = (fill_sinc_table(table), true);
     return filled ? table.data() : nullptr;
+}
+
+// The paired tap sets of the library's kernel: every unit's kernel holds its values (the shared
+// table is always filled by the same computation), so one copy serves them all.
+const float* library_paired_kernel() {
+    struct paired_table {
+        alignas(32) std::array<float, kSincPhases * soundfont_quads::kPairedTaps> taps;
+    };
+    static const paired_table table = [] {
+        paired_table t{};
+        soundfont_quads::pair_kernel(library_kernel(), t.taps.data());
+        return t;
+    }();
+    return table.taps.data();
 }
 
 }  // namespace
@@ -53,10 +70,19 @@ void ug_soundfont_user::fetch_kernel(ug_base& unit) {
         if (!table->is_filled() || table->size() != kSincTableSize) {
             fill_sinc_table(*table);
         }
-        kernel_ = table->data();
+        use_kernel(table->data());
     } else {
-        kernel_ = library_kernel();
+        use_kernel(library_kernel());
     }
+}
+
+void ug_soundfont_user::use_kernel(const float* kernel) {
+    kernel_ = kernel;
+    // A kernel of other values runs its groups without the paired sets.
+    constexpr size_t kUsedBytes = sizeof(float) * kSincTaps * (kSincPhases + 1);
+    paired_kernel_ = kernel && std::memcmp(kernel, library_kernel(), kUsedBytes) == 0
+                         ? library_paired_kernel()
+                         : nullptr;
 }
 
 uint32_t ug_soundfont_user::increment_of(double ratio) {
@@ -155,4 +181,57 @@ bool ug_soundfont_user::pass_loop(bool held) {
     const int64_t length = loop_end_ - loop_start_;  // at least 1 (see select_zone)
     position_ = loop_start_ + (position_ - loop_end_) % length;
     return true;
+}
+
+int ug_soundfont_user::render_kernel(float* out, float* partner_out, int count, bool held) {
+    if (!partner_) {
+        partner_out = nullptr;
+    }
+    const auto at = [](float* buffer, int i) { return buffer ? buffer + i : nullptr; };
+    int i = 0;
+    // Right after a note start the fraction holds minus the increment and the first step wraps
+    // it: that sample goes alone, and from then on the fraction stays below one sample.
+    while (i < count && fraction_ > soundfont_quads::kFractionMask) {
+        if (!render_one(out + i, at(partner_out, i), held)) {
+            return i;
+        }
+        ++i;
+    }
+    if (!bank_ || !kernel_) {
+        for (; i < count; ++i) {
+            if (!render_one(out + i, at(partner_out, i), held)) {
+                return i;
+            }
+        }
+        return i;
+    }
+    soundfont_quads::kernel_span span;
+    span.data = bank_->sample_data();
+    span.last_position = bank_->sample_count();
+    span.kernel = kernel_;
+    span.paired = paired_kernel_;
+    span.end_limit = end_limit_;
+    span.partner_offset = partner_offset_;
+    while (i < count) {
+        // Groups of four while they stay inside the pass; then the next sample by the
+        // per-sample rules (a loop jump, the end, taps outside the data), and on.
+        span.position = position_;
+        span.fraction = fraction_;
+        span.increment = increment_;
+        span.out = out + i;
+        span.partner_out = at(partner_out, i);
+        const int grouped = soundfont_quads::render(span, count - i);
+        position_ = span.position;
+        fraction_ = span.fraction;
+        partner_position_ = position_ + partner_offset_;
+        i += grouped;
+        if (i < count) {
+            if (!render_one(out + i, at(partner_out, i), held)) {
+                return i;
+            }
+            ++i;
+            span.end_limit = end_limit_;  // a pass to the end may follow the loop
+        }
+    }
+    return i;
 }

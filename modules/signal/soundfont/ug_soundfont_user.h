@@ -146,6 +146,8 @@ protected:
     // The shared "Sine-C Interpolation" sets through the unit's engine, or a table of this
     // library when the engine has none.
     void fetch_kernel(ug_base& unit);
+    // The 33 sets of 8 taps the kernel reads.
+    void use_kernel(const float* kernel);
     void clear_zone() {
         has_zone_ = false;
     }
@@ -162,6 +164,12 @@ protected:
         }
         return true;
     }
+    // Advances through up to count output samples as advance does, writing the kernel's value
+    // at each into out (and the partner's into partner_out, when there is a partner and it is
+    // given). Returns the samples written: fewer than count where a sample without a (held)
+    // loop ended, at the first sample it could not play. The same values as advance and
+    // interpolate sample by sample, to the bit; most of them four at a time.
+    int render_kernel(float* out, float* partner_out, int count, bool held);
     // Sets the fraction so that the first advance lands on the start sample itself.
     void start_at_first_sample() {
         fraction_ = 0u - increment_;
@@ -183,8 +191,20 @@ protected:
     int64_t partner_offset_ = 0;
     SoundfontBank* bank_ = nullptr;
     const float* kernel_ = nullptr;
+    const float* paired_kernel_ = nullptr;  // the kernel's sets paired for AVX2, or none
     int32_t rom_flag_ = 0;
 
 private:
     bool pass_loop(bool held);
+    // One output sample through advance and interpolate; false where the sample ended.
+    bool render_one(float* out, float* partner_out, bool held) {
+        if (!advance(held)) {
+            return false;
+        }
+        *out = interpolate(position_, fraction_);
+        if (partner_out) {
+            *partner_out = interpolate(partner_position_, fraction_);
+        }
+        return true;
+    }
 };
