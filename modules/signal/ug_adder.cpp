@@ -6,6 +6,10 @@
 #include "engine/uplug.h"
 #include "engine/usamp_block.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // --- InputArray_Float ---
 
 const void* InputArray_Float::GetSource(int index) const {
@@ -167,10 +171,31 @@ void ug_adder::sub_process_plain(int start_offset, int sample_count) {
 
 void ug_adder::add_remaining_streams(int start_offset, int sample_count) {
     float* out = output_samples_ + start_offset;
-    for (int k = last_streaming_index_; k >= 1; --k) {
-        const float* in = streaming_[static_cast<size_t>(k)] + start_offset;
-        for (int i = 0; i < sample_count; ++i) {
-            out[i] += in[i];
+    // Up to four inputs in one pass over the output, four samples at a time: each sample still
+    // adds the inputs one by one, from the last down, as one pass per input would.
+    constexpr int kInputsPerPass = 4;
+    for (int k = last_streaming_index_; k >= 1; k -= kInputsPerPass) {
+        const int inputs = std::min(k, kInputsPerPass);
+        const float* in[kInputsPerPass] = {};
+        for (int j = 0; j < inputs; ++j) {
+            in[j] = streaming_[static_cast<size_t>(k - j)] + start_offset;
+        }
+        int i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= sample_count; i += 4) {
+            __m128 sum = _mm_loadu_ps(out + i);
+            for (int j = 0; j < inputs; ++j) {
+                sum = _mm_add_ps(sum, _mm_loadu_ps(in[j] + i));
+            }
+            _mm_storeu_ps(out + i, sum);
+        }
+#endif
+        for (; i < sample_count; ++i) {
+            float sum = out[i];
+            for (int j = 0; j < inputs; ++j) {
+                sum += in[j][i];
+            }
+            out[i] = sum;
         }
     }
 }
