@@ -10,7 +10,8 @@
 // Counters: realtime_factor is seconds of audio per second of CPU; ns_per_voice_sample divides
 // the CPU time by the samples of every voice that ran (voices * samples); voices is the mean
 // number of voices that ran; lanes_per_call the mean number of voices a side-by-side call ran.
-// The ratios engine / reference are printed after the table.
+// BM_SideBySide times the engine and the reference in turn within one run, which holds on a
+// loaded machine; its ratio, and those of the separate runs, are printed after the table.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -468,6 +469,75 @@ void BM_ReferenceLoop(benchmark::State& state) {
 BENCHMARK(BM_ReferenceLoop)->Arg(512)->Iterations(iterations_for(512))->Apply(repeated);
 BENCHMARK(BM_ReferenceLoop)->Arg(441)->Iterations(iterations_for(441))->Apply(repeated);
 
+// The engine and the reference timed in turn on one thread, in slices of a few host blocks each,
+// so that whatever else the machine does at a time falls on both alike; the order within a pair
+// of slices alternates (engine first, then reference first) so that neither always finds the
+// caches as the other left them. Both play the same stretch of the sequence. Counter ratio: the
+// engine's CPU time over the reference's (the figure the goal speaks of).
+constexpr int kSliceBlocks = 4;
+
+void BM_SideBySide(benchmark::State& state) {
+    const vl::ScopedFlushDenormals flush;
+    const int block = static_cast<int>(state.range(0));
+    synth_patch patch(block, INT64_MAX, static_cast<int>(state.range(1)));
+    auto reference = std::make_unique<reference_synth>(block);
+    double engine_ns = 0.0;
+    double reference_ns = 0.0;
+    auto time_engine = [&] {
+        const double start = thread_cpu_ns();
+        for (int b = 0; b < kSliceBlocks; ++b) {
+            patch.render_block();
+            benchmark::DoNotOptimize(patch.output()[0]);
+        }
+        engine_ns += thread_cpu_ns() - start;
+    };
+    auto time_reference = [&] {
+        const double start = thread_cpu_ns();
+        for (int b = 0; b < kSliceBlocks; ++b) {
+            reference->render_block();
+            benchmark::DoNotOptimize(reference->output()[0]);
+        }
+        reference_ns += thread_cpu_ns() - start;
+    };
+    bool engine_first = true;
+    for (auto _ : state) {
+        if (engine_first) {
+            time_engine();
+            time_reference();
+        } else {
+            time_reference();
+            time_engine();
+        }
+        engine_first = !engine_first;
+    }
+    const double seconds =
+        static_cast<double>(state.iterations()) * kSliceBlocks * block / kSampleRate;
+    state.counters["ratio"] = reference_ns > 0.0 ? engine_ns / reference_ns : 0.0;
+    state.counters["engine_realtime"] = engine_ns > 0.0 ? seconds * 1e9 / engine_ns : 0.0;
+    state.counters["reference_realtime"] = reference_ns > 0.0 ? seconds * 1e9 / reference_ns : 0.0;
+}
+
+int64_t slices_for(int host_block) {
+    return (iterations_for(host_block) + kSliceBlocks - 1) / kSliceBlocks;
+}
+
+// The least of the repetitions too: the run least disturbed.
+void repeated_with_min(benchmark::internal::Benchmark* b) {
+    repeated(b);
+    b->ComputeStatistics("min", [](const std::vector<double>& values) {
+        return values.empty() ? 0.0 : *std::min_element(values.begin(), values.end());
+    });
+}
+
+BENCHMARK(BM_SideBySide)
+    ->Args({512, voice_lanes::best_width()})
+    ->Iterations(slices_for(512))
+    ->Apply(repeated_with_min);
+BENCHMARK(BM_SideBySide)
+    ->Args({441, voice_lanes::best_width()})
+    ->Iterations(slices_for(441))
+    ->Apply(repeated_with_min);
+
 // The patch after its last note has died away: every voice suspended, what runs is the MIDI
 // input's poll, the output and whatever else stays in the active list (counted).
 void BM_SilentPatch(benchmark::State& state) {
@@ -495,28 +565,36 @@ BENCHMARK(BM_SilentPatch)->Arg(512)->Apply(repeated);
 
 // --- the ratio ------------------------------------------------------------------------------
 
-// The console table as usual, then engine / reference per host block size (from the medians
-// of the repetitions).
+// The console table as usual, then engine / reference per host block size: from the runs in
+// turn (median and least of the repetitions), and from the separate runs (medians).
 class ratio_reporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.error_occurred || !(median || run.repetitions <= 1)) {
+            if (run.error_occurred || run.run_type != Run::RT_Aggregate) {
                 continue;
             }
             const std::string& name = run.run_name.function_name;
-            const auto found = run.counters.find("realtime_factor");
-            if (found == run.counters.end()) {
+            // "block" or "block/width"
+            const std::string& args = run.run_name.args;
+            const size_t slash = args.find('/');
+            const std::string block = args.substr(0, slash);
+            const std::string width = slash == std::string::npos ? "" : args.substr(slash + 1);
+            if (name == "BM_SideBySide") {
+                const auto ratio = run.counters.find("ratio");
+                if (ratio != run.counters.end() && run.aggregate_name == "median") {
+                    in_turn_median_[block] = ratio->second.value;
+                } else if (ratio != run.counters.end() && run.aggregate_name == "min") {
+                    in_turn_min_[block] = ratio->second.value;
+                }
                 continue;
             }
-            const std::string& args = run.run_name.args;
+            const auto found = run.counters.find("realtime_factor");
+            if (found == run.counters.end() || run.aggregate_name != "median") {
+                continue;
+            }
             if (name == "BM_EnginePatch") {
-                // "block/width"
-                const size_t slash = args.find('/');
-                const std::string block = args.substr(0, slash);
-                const std::string width = slash == std::string::npos ? "" : args.substr(slash + 1);
                 (width == "1" ? alone_ : engine_)[block] = found->second.value;
             } else if (name == "BM_ReferenceLoop") {
                 reference_[args] = found->second.value;
@@ -525,6 +603,13 @@ public:
     }
     void Finalize() override {
         ConsoleReporter::Finalize();
+        for (const auto& [block, median] : in_turn_median_) {
+            const auto least = in_turn_min_.find(block);
+            std::printf(
+                "host block %s, timed in turn: engine takes %.3fx the reference's time (median; "
+                "least %.3fx; goal <= 0.5)\n",
+                block.c_str(), median, least == in_turn_min_.end() ? 0.0 : least->second);
+        }
         for (const auto& [block, engine] : engine_) {
             const auto reference = reference_.find(block);
             const auto alone = alone_.find(block);
@@ -533,15 +618,17 @@ public:
                 continue;
             }
             std::printf(
-                "host block %s: engine %.1fx realtime (voices alone %.1fx), reference %.1fx "
-                "realtime; engine takes %.2fx the reference's time (voices alone %.2fx; goal "
-                "<= 0.5)\n",
+                "host block %s, timed apart: engine %.1fx realtime (voices alone %.1fx), "
+                "reference %.1fx realtime; engine takes %.2fx the reference's time (voices alone "
+                "%.2fx)\n",
                 block.c_str(), engine, alone->second, reference->second, reference->second / engine,
                 reference->second / alone->second);
         }
     }
 
 private:
+    std::map<std::string, double> in_turn_median_;
+    std::map<std::string, double> in_turn_min_;
     std::map<std::string, double> engine_;
     std::map<std::string, double> alone_;
     std::map<std::string, double> reference_;

@@ -192,12 +192,17 @@ void ug_base::resume() {
 }
 
 void ug_base::run_block(int sample_count) {
+    run_span(audio_master_
+                 ? static_cast<int>(audio_master_->Clock() - audio_master_->BlockStartClock())
+                 : 0,
+             sample_count);
+}
+
+void ug_base::run_span(int start_offset, int sample_count) {
     sample_time pos = clock_;
     const sample_time end = pos + sample_count;
     int remaining = sample_count;
-    int offset = audio_master_
-                     ? static_cast<int>(audio_master_->Clock() - audio_master_->BlockStartClock())
-                     : 0;
+    int offset = start_offset;
 
     while (const ug_event* front = front_event()) {
         const sample_time t = front->time_stamp;

@@ -215,6 +215,9 @@ protected:
 private:
     friend class VlAudioMaster;
 
+    // run_block from the unit's clock, which is start_offset samples into the engine block.
+    void run_span(int start_offset, int sample_count);
+
     void queue_call(sample_time time, void (ug_base::*operation)());
     void copy_source_value(UPlug* input, const UPlug* source);
 

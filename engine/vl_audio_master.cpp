@@ -225,15 +225,21 @@ void VlAudioMaster::SetLaneWidth(int width) {
     lane_width_ = voice_lanes::usable_width(width);
 }
 
-bool VlAudioMaster::can_join_lanes(const ug_base& unit, int offset, int piece) const {
-    // As run_block would run it: the whole piece from its start, in one call of the routine.
-    if (unit.clock_ != clock_ || unit.work_ended()) {
+sample_time VlAudioMaster::lane_span_end(const ug_base& unit) const {
+    const ug_event* front = unit.front_event();
+    if (!front || front->time_stamp >= piece_end_) {
+        return piece_end_;
+    }
+    return std::max(front->time_stamp, clock_);
+}
+
+bool VlAudioMaster::can_join_lanes(const ug_base& unit, int offset, sample_time end) const {
+    // As run_block would run it: from the piece's start, in one call of the routine up to `end`.
+    if (unit.clock_ != clock_ || unit.work_ended() || lane_span_end(unit) != end) {
         return false;
     }
-    if (const ug_event* front = unit.front_event(); front && front->time_stamp < piece_end_) {
-        return false;
-    }
-    return !unit.lane_routine_->can_join || unit.lane_routine_->can_join(unit, offset, piece);
+    return !unit.lane_routine_->can_join ||
+           unit.lane_routine_->can_join(unit, offset, static_cast<int>(end - clock_));
 }
 
 bool VlAudioMaster::run_side_by_side(ug_base* unit, int piece) {
@@ -242,6 +248,13 @@ bool VlAudioMaster::run_side_by_side(ug_base* unit, int piece) {
     constexpr int kLookAhead = 64;
     const int offset = static_cast<int>(clock_ - block_start_);
     const lane_routine* lanes = unit->lane_routine_;
+    // The group runs up to the unit's first event in the piece, with the units whose first event
+    // comes at the same sample (the voices of a chord change together) or, without one, with
+    // those that have none; each then runs the rest of the piece alone, as run_block would.
+    const sample_time end = lane_span_end(*unit);
+    if (end <= clock_) {
+        return false;
+    }
     ug_base* group[voice_lanes::kMaxLanes] = {unit};
     int count = 0;  // 1 once the unit itself is found fit, on meeting the first of its kind
     int looked = 0;
@@ -253,12 +266,12 @@ bool VlAudioMaster::run_side_by_side(ug_base* unit, int piece) {
             continue;
         }
         if (count == 0) {
-            if (!can_join_lanes(*unit, offset, piece)) {
+            if (!can_join_lanes(*unit, offset, end)) {
                 return false;
             }
             count = 1;
         }
-        if (can_join_lanes(*other, offset, piece)) {
+        if (can_join_lanes(*other, offset, end)) {
             group[count++] = other;
         }
     }
@@ -269,9 +282,16 @@ bool VlAudioMaster::run_side_by_side(ug_base* unit, int piece) {
         group[i]->ran_until_ = piece_end_;
     }
     running_unit_ = unit;
-    lanes->run(group, count, lane_width_, offset, piece);
+    const int span = static_cast<int>(end - clock_);
+    lanes->run(group, count, lane_width_, offset, span);
     for (int i = 0; i < count; ++i) {
-        group[i]->clock_ = piece_end_;
+        group[i]->clock_ = end;
+    }
+    if (end < piece_end_) {
+        for (int i = 0; i < count; ++i) {
+            running_unit_ = group[i];
+            group[i]->run_span(offset + span, piece - span);
+        }
     }
     ++lane_groups_;
     lane_units_ += static_cast<uint64_t>(count);

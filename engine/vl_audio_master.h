@@ -180,7 +180,10 @@ private:
     // Runs `unit` and the units of its order that can go with it side by side; false (nothing
     // run) when it runs alone.
     bool run_side_by_side(ug_base* unit, int piece);
-    bool can_join_lanes(const ug_base& unit, int offset, int piece) const;
+    // Where the unit's first call of its routine in this piece would end: at its first event in
+    // the piece, else at the piece end (the clock when an event is due now).
+    sample_time lane_span_end(const ug_base& unit) const;
+    bool can_join_lanes(const ug_base& unit, int offset, sample_time end) const;
     void run_own_events();
     bool on_audio_thread_in_block() const;
 

@@ -39,6 +39,9 @@ struct lane_routine {
     bool (*can_join)(const ug_base& unit, int start_offset, int sample_count);
     // Runs sample_count samples from start_offset on units[0 .. lanes), each exactly as its own
     // routine would have. All are of the class and in the routine this form belongs to, at one
-    // clock, with no event due in the span; lanes is 2 to width, width 4 or 8.
+    // clock, with no event due in the span; lanes is 2 to width, width 4 or 8. The span may end
+    // before the piece does, at the units' next event: the audio master then runs the rest of the
+    // piece of each unit as ug_base::run_block does, so a class with a side-by-side form keeps
+    // ug_base's run_block.
     void (*run)(ug_base* const* units, int lanes, int width, int start_offset, int sample_count);
 };

@@ -46,10 +46,19 @@ public:
     }
     void use_without_lanes() { set_process_routine(&lane_probe::routine_a); }
 
+    // Code 98 switches to routine B; every notification is noted with the clock it came at.
+    void on_ui_notify(int code, int) override {
+        notified_at_.push_back(clock());
+        if (code == 98) {
+            use(1);
+        }
+    }
+
     void routine_a(int, int count) { calls_.push_back({clock(), count, 1}); }
     void routine_b(int, int count) { calls_.push_back({clock(), count, 1}); }
 
     std::vector<call> calls_;
+    std::vector<sample_time> notified_at_;
     bool fit_ = true;
 
 private:
@@ -151,6 +160,39 @@ TEST(SideBySide, AUnitWithAnEventInThePieceRunsAlone) {
         ASSERT_EQ(p.units[i]->calls_.size(), 1u);
         EXPECT_EQ(p.units[i]->calls_[0].lanes, 3);
     }
+}
+
+TEST(SideBySide, UnitsWithTheirFirstEventAtOneSampleRunTogetherUpToIt) {
+    probes p(5, voice_lanes::kSse2Lanes);
+    for (int i : {0, 1, 3}) {
+        p.units[static_cast<size_t>(i)]->queue_event(10, UET_UI_NOTIFY, 98, 0);
+    }
+    p.units[2]->queue_event(20, UET_UI_NOTIFY, 99, 0);
+    p.engine.run(64);
+    // Up to the event side by side, then each alone from it, in the routine the event chose.
+    for (int i : {0, 1, 3}) {
+        const lane_probe& u = *p.units[static_cast<size_t>(i)];
+        ASSERT_EQ(u.calls_.size(), 2u) << i;
+        EXPECT_EQ(u.calls_[0].clock, 0);
+        EXPECT_EQ(u.calls_[0].samples, 10);
+        EXPECT_EQ(u.calls_[0].lanes, 3);
+        EXPECT_EQ(u.calls_[1].clock, 10);
+        EXPECT_EQ(u.calls_[1].samples, 54);
+        EXPECT_EQ(u.calls_[1].lanes, 1);
+        EXPECT_EQ(u.notified_at_, (std::vector<sample_time>{10}));
+        EXPECT_EQ(u.current_process_routine(),
+                  static_cast<ug_base::process_routine>(&lane_probe::routine_b));
+        EXPECT_EQ(u.clock(), 64);
+    }
+    // Its first event comes at another sample: alone, split at it, as run_block does.
+    ASSERT_EQ(p.units[2]->calls_.size(), 2u);
+    EXPECT_EQ(p.units[2]->calls_[0].lanes, 1);
+    EXPECT_EQ(p.units[2]->calls_[0].samples, 20);
+    EXPECT_EQ(p.units[2]->notified_at_, (std::vector<sample_time>{20}));
+    // Without an event: a group of one runs alone.
+    ASSERT_EQ(p.units[4]->calls_.size(), 1u);
+    EXPECT_EQ(p.units[4]->calls_[0].lanes, 1);
+    EXPECT_EQ(p.units[4]->calls_[0].samples, 64);
 }
 
 TEST(SideBySide, OnlyUnitsInTheSameRoutineGoTogether) {

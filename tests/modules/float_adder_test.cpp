@@ -158,6 +158,36 @@ TEST_F(FloatAdderTest, MixedInputsAddInTheDocumentedOrder) {
     EXPECT_EQ(announcements(), (std::vector<announced>{{10, ST_RUN}}));
 }
 
+// Many streams, in values whose sums round differently in another order, from a sample that
+// leaves partial stretches: each sample is the highest input plus the others from the lowest up,
+// one addition at a time, however the adder takes the inputs in.
+TEST(FloatAdderStreams, ManyStreamsAddInTheDocumentedOrder) {
+    for (int streams : {2, 3, 4, 5, 6, 9, 12}) {
+        test_engine engine{kBlock};
+        auto* adder = engine.add<ug_adder>();
+        auto* recorder = engine.add<test_recorder>();
+        test_engine::wire(adder, ug_adder::kOutPlug, recorder, 0);
+        std::vector<float> first;
+        for (int i = 0; i < streams; ++i) {
+            auto* s = engine.add<test_source>();
+            test_engine::wire(s, 0, adder, ug_adder::kInPlug);
+            first.push_back(i % 2 == 1 ? 2097152.0f : 0.125f);
+            s->stream_at(3, first.back());
+        }
+        engine.start();
+        engine.run(3 * kBlock);
+        for (int t = 3; t < 3 * kBlock; ++t) {
+            auto value = [&](int input) { return first[static_cast<size_t>(input)] + (t - 3); };
+            float expected = value(streams - 1);
+            for (int i = 0; i < streams - 1; ++i) {
+                expected += value(i);
+            }
+            ASSERT_EQ(recorder->samples_.at(static_cast<size_t>(t)), expected)
+                << streams << " streams, sample " << t;
+        }
+    }
+}
+
 TEST_F(FloatAdderTest, SourceWiredTwiceCountsTwiceAndChangesTogether) {
     test_source* s = source(2.0f);
     feed(s);

@@ -593,6 +593,44 @@ TEST(OscillatorRoutines, MatchesTheStraightLineReferenceLoop) {
     }
 }
 
+// A fixed pitch plays four samples at a time where a call has four left; the samples are those
+// of one at a time, to the bit: every tone shape against engine blocks of one sample (each call
+// one sample), at blocks whose calls leave every remainder, with phases that wrap often.
+TEST(OscillatorRoutines, FourAtATimeGiveTheSamplesOfOneAtATime) {
+    struct tone_case {
+        int waveform;
+        float pitch;
+        const char* pulse_width;
+    };
+    const tone_case cases[] = {{Osc::kSine, 0.47f, "0"},     {Osc::kSaw, 0.47f, "0"},
+                               {Osc::kSaw, 0.91f, "0"},      {Osc::kRamp, 0.62f, "0"},
+                               {Osc::kTriangle, 0.55f, "0"}, {Osc::kPulse, 0.47f, "0"},
+                               {Osc::kPulse, 0.7f, "0.63"}};
+    constexpr int kSamples = 3000;
+    auto render_at = [](const tone_case& c, int block) {
+        module_engine e(block);
+        osc_rig rig(e, c.pitch, c.waveform);
+        rig.set(Osc::kPulseWidthPlug, c.pulse_width);
+        rig.finish();
+        e.start();
+        e.run(kSamples);
+        return rig.out->span(0, kSamples);
+    };
+    for (const tone_case& c : cases) {
+        const std::vector<float> one_at_a_time = render_at(c, 1);
+        for (int block : {5, 7, 64, 97}) {
+            const std::vector<float> out = render_at(c, block);
+            ASSERT_EQ(out.size(), one_at_a_time.size());
+            for (size_t t = 0; t < out.size(); ++t) {
+                ASSERT_EQ(std::bit_cast<uint32_t>(out[t]),
+                          std::bit_cast<uint32_t>(one_at_a_time[t]))
+                    << "waveform " << c.waveform << ", pitch " << c.pitch << ", block " << block
+                    << ", sample " << t;
+            }
+        }
+    }
+}
+
 // --- voices suspended between notes ---
 
 // Two oscillators suspended at different samples (as voices are, where the engine blocks fall)
@@ -662,7 +700,8 @@ TEST(OscillatorTables, TheFirstSamplesPlayThePitchsOwnTable) {
     e.start();
     e.run(1);
     EXPECT_EQ(rig.osc->table_crossfade_count(), 0);
-    EXPECT_NE(rig.osc->current_table(), oscillator_wave_set(OscillatorWaveSet::smoothed_saw).front().get());
+    EXPECT_NE(rig.osc->current_table(),
+              oscillator_wave_set(OscillatorWaveSet::smoothed_saw).front().get());
     e.run(255);
     // From the first sample on, exactly the straight-line reference of that table.
     ULookup_Integer table;

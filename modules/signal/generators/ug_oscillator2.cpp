@@ -9,6 +9,10 @@
 #include "engine/lookup_table.h"
 #include "engine/uplug.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr uint32_t kNoBound = 0xFFFFFFFFu;
@@ -34,6 +38,31 @@ inline float read_table(const float* table, uint32_t phase) {
     const float low = table[index];
     return low + (table[index + 1] - low) * fraction;
 }
+
+#if defined(__SSE2__)
+
+// read_table at four phases at once, with the same float operations in the same order, so each
+// sample is the one read_table gives.
+inline __m128 read_table4(const float* table, __m128i phase) {
+    const __m128i index = _mm_srli_epi32(phase, kPhaseFractionBits);
+    const __m128 fraction = _mm_sub_ps(
+        _mm_castsi128_ps(_mm_or_si128(_mm_and_si128(phase, _mm_set1_epi32(kPhaseFractionMask)),
+                                      _mm_set1_epi32(static_cast<int>(kFloatOne)))),
+        _mm_set1_ps(1.0f));
+    alignas(16) uint32_t at[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+    // Each entry with the next, in one load: [low, high] of samples 0 and 1, then 2 and 3.
+    auto pair = [&](int n) {
+        return _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + at[n]));
+    };
+    const __m128 pairs01 = _mm_movelh_ps(pair(0), pair(1));
+    const __m128 pairs23 = _mm_movelh_ps(pair(2), pair(3));
+    const __m128 low = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(2, 0, 2, 0));
+    const __m128 high = _mm_shuffle_ps(pairs01, pairs23, _MM_SHUFFLE(3, 1, 3, 1));
+    return _mm_add_ps(low, _mm_mul_ps(_mm_sub_ps(high, low), fraction));
+}
+
+#endif
 
 // Phase Mod x PM Depth x 2^32 in single precision, as a phase offset: whole cycles wrap away
 // (10 V of Phase Mod at 10 V of depth is one cycle, the same as none); not a number gives 0.
@@ -442,7 +471,36 @@ void ug_oscillator2::sub_process_tone(int start_offset, int sample_count) {
     int32_t pm_offset = tone_.pm_offset;
     const uint32_t pulse_offset = pulse_offset_;
 
-    for (int i = 0; i < sample_count; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    if constexpr (P == PitchRead::fixed && !PmStreams && S != Shape::pulse_streaming) {
+        // A fixed increment: four samples at a time, their phases side by side (the same wrapping
+        // sums as one at a time).
+        const __m128i step = _mm_set1_epi32(static_cast<int>(4u * increment));
+        __m128i phases = _mm_setr_epi32(
+            static_cast<int>(phase), static_cast<int>(phase + increment),
+            static_cast<int>(phase + 2u * increment), static_cast<int>(phase + 3u * increment));
+        const __m128 sign = _mm_set1_ps(-0.0f);
+        const __m128i distance = _mm_set1_epi32(static_cast<int>(pulse_offset));
+        for (; i + 4 <= sample_count; i += 4) {
+            __m128 wave;
+            if constexpr (S == Shape::table) {
+                wave = read_table4(table, phases);
+            } else if constexpr (S == Shape::negated_table) {
+                wave = _mm_xor_ps(read_table4(table, phases), sign);
+            } else {
+                wave = _mm_sub_ps(read_table4(table, _mm_sub_epi32(phases, distance)),
+                                  read_table4(table, phases));
+            }
+            _mm_storeu_ps(out + i, wave);
+            phases = _mm_add_epi32(phases, step);
+        }
+        phase += static_cast<uint32_t>(i) * increment;
+        (void)sign;
+        (void)distance;
+    }
+#endif
+    for (; i < sample_count; ++i) {
         if constexpr (S == Shape::table) {
             out[i] = read_table(table, phase);
         } else if constexpr (S == Shape::negated_table) {

@@ -61,9 +61,8 @@ template <class V>
     f a;
     f b;
     if (shared) {
-        const float* table = tables[0];
-        a = V::build([&](int l) __attribute__((always_inline)) { return table[index[l]]; });
-        b = V::build([&](int l) __attribute__((always_inline)) { return table[index[l] + 1]; });
+        // Each entry with the next, in one load per lane.
+        V::read_pairs(tables[0], index, a, b);
     } else {
         a = V::build([&](int l) __attribute__((always_inline)) { return tables[l][index[l]]; });
         b = V::build([&](int l) __attribute__((always_inline)) { return tables[l][index[l] + 1]; });

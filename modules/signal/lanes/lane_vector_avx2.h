@@ -54,6 +54,19 @@ struct lanes_avx2 {
         return _mm256_setr_ps(value(0), value(1), value(2), value(3), value(4), value(5), value(6),
                               value(7));
     }
+    // Of each lane l: a = table[index[l]], b = table[index[l] + 1].
+    [[gnu::always_inline]] static void read_pairs(const float* table, const int32_t* index, f& a,
+                                                  f& b) {
+        auto pairs = [&](int l) __attribute__((always_inline)) {
+            return _mm_loadh_pi(
+                _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + index[l])),
+                reinterpret_cast<const __m64*>(table + index[l + 1]));
+        };
+        const f q01 = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(0)), pairs(4), 1);
+        const f q23 = _mm256_insertf128_ps(_mm256_castps128_ps256(pairs(2)), pairs(6), 1);
+        a = _mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm256_shuffle_ps(q01, q23, _MM_SHUFFLE(3, 1, 3, 1));
+    }
     static f gather(const float* const* lanes, int index) {
         return _mm256_setr_ps(lanes[0][index], lanes[1][index], lanes[2][index], lanes[3][index],
                               lanes[4][index], lanes[5][index], lanes[6][index], lanes[7][index]);

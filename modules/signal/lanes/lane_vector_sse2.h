@@ -50,6 +50,19 @@ struct lanes_sse2 {
     [[gnu::always_inline]] static f build(Value&& value) {
         return _mm_setr_ps(value(0), value(1), value(2), value(3));
     }
+    // Of each lane l: a = table[index[l]], b = table[index[l] + 1].
+    [[gnu::always_inline]] static void read_pairs(const float* table, const int32_t* index, f& a,
+                                                  f& b) {
+        auto pairs = [&](int l) __attribute__((always_inline)) {
+            return _mm_loadh_pi(
+                _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(table + index[l])),
+                reinterpret_cast<const __m64*>(table + index[l + 1]));
+        };
+        const f p01 = pairs(0);
+        const f p23 = pairs(2);
+        a = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(2, 0, 2, 0));
+        b = _mm_shuffle_ps(p01, p23, _MM_SHUFFLE(3, 1, 3, 1));
+    }
     // One sample of each lane's buffer.
     static f gather(const float* const* lanes, int index) {
         return _mm_setr_ps(lanes[0][index], lanes[1][index], lanes[2][index], lanes[3][index]);

@@ -8,6 +8,10 @@
 #include "engine/uplug.h"
 #include "modules/signal/lanes/lane_kernels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 std::unique_ptr<ug_base> ug_vca::create_instance() const {
     return std::make_unique<ug_vca>();
 }
@@ -152,7 +156,14 @@ void ug_vca::sub_process_fixed_gain(int start_offset, int sample_count) {
     const float* signal = signal_ + start_offset;
     float* out = output_ + start_offset;
     const float gain = fixed_gain_;
-    for (int i = 0; i < sample_count; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 gains = _mm_set1_ps(gain);
+    for (; i + 4 <= sample_count; i += 4) {
+        _mm_storeu_ps(out + i, _mm_mul_ps(gains, _mm_loadu_ps(signal + i)));
+    }
+#endif
+    for (; i < sample_count; ++i) {
         out[i] = gain * signal[i];
     }
 }
