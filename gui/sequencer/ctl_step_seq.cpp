@@ -20,7 +20,9 @@ void ctl_step_seq::AddParameter(SequencerGrid& grid, const char* name, int row, 
     generic_parameter* parameter = vl::gui::parameter_named(sequencer_, name);
     if (parameter == nullptr)
         return;
-    CVisualOb* widget = vl::gui::parameter_widget(*parameter);
+    CVisualOb* widget = parameter->create_default_control();
+    if (widget == nullptr)
+        return;
     widget->SetFlags(VF_OWNED, true);
     widget->SetTabIndex(tab);
     grid.AddItem(widget, row, column);
@@ -90,16 +92,18 @@ void ctl_step_seq::BuildDrumRows() {
         if (name == "BB") {
             // The first nine on the top line, the other eight under the last eight of them.
             const bool top = row <= kDrumCount / 2;
-            CVisualOb* widget = vl::gui::parameter_widget(*parameter);
-            widget->SetFlags(VF_OWNED, true);
-            widget->SetTabIndex(row);
-            steps_->AddItem(widget, top ? 0 : 1, top ? row : row - kDrumCount / 2);
+            if (CVisualOb* widget = parameter->create_default_control()) {
+                widget->SetFlags(VF_OWNED, true);
+                widget->SetTabIndex(row);
+                steps_->AddItem(widget, top ? 0 : 1, top ? row : row - kDrumCount / 2);
+            }
             ++row;
         } else if (name == "DB") {
-            CVisualOb* widget = vl::gui::parameter_widget(*parameter);
-            widget->SetFlags(VF_OWNED, true);
-            widget->SetTabIndex(step + 1);
-            drum_steps_->AddItem(widget, 0, step);
+            if (CVisualOb* widget = parameter->create_default_control()) {
+                widget->SetFlags(VF_OWNED, true);
+                widget->SetTabIndex(step + 1);
+                drum_steps_->AddItem(widget, 0, step);
+            }
             ++step;
         }
     }

@@ -13,6 +13,7 @@
 #include "document/panel_dialog_hooks.h"
 #include "document/program_file_dialog.h"
 #include "document/project_document.h"
+#include "gui/gui_view_factory.h"
 #include "gui/menus/choice_menu.h"
 #include "gui/panel/group.h"
 #include "gui/panel/text_label.h"
@@ -92,6 +93,9 @@ public:
 class ProgramRow : public ::testing::Test {
 protected:
     void open(int width, bool channel = true) {
+        // The name and channel widgets are the parameters' default widgets, as the editor's
+        // factory makes them.
+        GuiViewFactory::Install();
         container.SetDocument(&document);
         if (channel)
             container.AddChild(std::make_unique<ChannelControl>());
@@ -111,6 +115,7 @@ protected:
         display->paint_all();
     }
     void TearDown() override {
+        GuiViewFactory::Uninstall();
         PanelDialogHooks::install(nullptr);
         ProgramFileDialog::install(nullptr);
         vl::gui::ModifierKeys::set(false, false);
