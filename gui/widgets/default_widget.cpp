@@ -93,8 +93,10 @@ CVisualOb* knob_with_readout(generic_parameter& parameter, const char* image) {
     return group;
 }
 
+// Off, the text keeps the label's own white on its blue, so only the parameter's "on" shows in
+// the shape's colour.
 CVisualOb* text_button(generic_parameter& parameter, const DefaultControlChoice& shape) {
-    constexpr vl::ui::ColourRef kOff = vl::ui::rgb(0, 0, 0);
+    constexpr vl::ui::ColourRef kOff = vl::ui::rgb(255, 255, 255);
     auto* button =
         owned(new CMyTextButton(shape.caption, kTextButtonRect, shape.colour, kOff, nullptr));
     button->Watch(&parameter);

@@ -156,13 +156,13 @@ TEST(DefaultWidget, ATextButtonShowsItsCaptionInItsColourWhileOnAndPressesThePar
     EXPECT_EQ(button->Text(), "BD");
     EXPECT_EQ(button->GetRect(), (vl::ui::Rect{0, 0, 10, 10}));
     EXPECT_EQ(button->WatchedParameter(), &row);
-    EXPECT_EQ(button->TextColour(), vl::ui::rgb(0, 0, 0));
+    EXPECT_EQ(button->TextColour(), vl::ui::rgb(255, 255, 255));
     button->HandleKeyDown(CMyTextButton::kKeySpace, 1, 0);
     EXPECT_EQ(row.texts, std::vector<std::string>{"1"});
     EXPECT_EQ(button->TextColour(), red);
     button->HandleKeyUp(CMyTextButton::kKeySpace, 1, 0);
     EXPECT_EQ(row.texts, (std::vector<std::string>{"1", "0"}));
-    EXPECT_EQ(button->TextColour(), vl::ui::rgb(0, 0, 0));
+    EXPECT_EQ(button->TextColour(), vl::ui::rgb(255, 255, 255));
 }
 
 TEST(DefaultWidget, AMidiParameterHasNone) {
