@@ -22,6 +22,7 @@ namespace {
 // Inside a two-cell group the edit comes first in the focus order, the browse button next.
 constexpr int kEditTab = 1;
 constexpr int kBrowseTab = 2;
+constexpr int kKnobTab = 0;
 
 constexpr CVisualOb::Rect kUnplaced{0, 0, 2, 2};
 constexpr CVisualOb::Rect kTextButtonRect{0, 0, 10, 10};
@@ -84,11 +85,13 @@ CVisualOb* bitmap_control(generic_parameter& parameter, const char* image) {
 }
 
 // The knob, and the parameter's value text through a map the group owns: the map's own default
-// widget.
+// widget. The knob is the group's one focus stop, so the keys that reach the row step it.
 CVisualOb* knob_with_readout(generic_parameter& parameter, const char* image) {
     auto* value = new ParamMsgMap(&parameter, ParamMsgMap::kValue);
     CVisualOb* readout = make_default_widget(*value, default_control_choice(*value));
-    CGroup* group = pair_group(bitmap_control(parameter, image), readout);
+    CVisualOb* knob = bitmap_control(parameter, image);
+    knob->SetTabIndex(kKnobTab);
+    CGroup* group = pair_group(knob, readout);
     group->AdoptChild(value, false);
     return group;
 }

@@ -121,6 +121,9 @@ TEST(DefaultWidget, EachShapeIsMadeFromThePanelsWidgetsBoundAndAsWideAsItSays) {
             if (dynamic_cast<CMyBrowseButton*>(part) != nullptr) {
                 EXPECT_EQ(part->TabIndex(), 2);
             }
+            if (dynamic_cast<CMyBmpCtrl*>(part) != nullptr && parts.size() > 1) {
+                EXPECT_EQ(part->TabIndex(), 0);  // the knob takes the row's keys
+            }
             if (const int width = width_of(part); width != 0) {
                 EXPECT_EQ(width, c.width);
             }
