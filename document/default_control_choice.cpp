@@ -8,21 +8,19 @@
 #include "engine/plug_types.h"
 #include "engine/value_list.h"
 
-namespace {
-
-// The combo box is as wide as the longest entry name, within its limits.
-int combo_width(std::string_view list) {
+int combo_width_chars(std::string_view list) {
+    // A comma at the very end adds no entry.
+    if (!list.empty() && list.back() == ',')
+        list.remove_suffix(1);
     size_t longest = 0;
-    ValueListCursor cursor(list);
-    std::string_view name;
-    int value = 0;
-    while (cursor.next(name, value))
-        longest = std::max(longest, name.size());
+    // Each entry is measured once the comma after it shows it is not the last.
+    for (size_t comma = list.find(','); comma != std::string_view::npos; comma = list.find(',')) {
+        longest = std::max(longest, comma);
+        list.remove_prefix(comma + 1);
+    }
     return std::clamp(static_cast<int>(std::min<size_t>(longest, kMaxComboWidthChars)),
                       kMinComboWidthChars, kMaxComboWidthChars);
 }
-
-}  // namespace
 
 DefaultControlChoice default_control_choice(const generic_parameter& parameter) {
     switch (parameter.datatype()) {
@@ -30,7 +28,7 @@ DefaultControlChoice default_control_choice(const generic_parameter& parameter) 
             const std::string list = parameter.choice_list();
             if (is_range_list(list))
                 return {DefaultControlKind::edit_with_spin, kDefaultEditWidthChars, nullptr};
-            return {DefaultControlKind::combo, combo_width(list), nullptr};
+            return {DefaultControlKind::combo, combo_width_chars(list), nullptr};
         }
         case DT_TEXT:
         case DT_DOUBLE:

@@ -28,11 +28,12 @@ generic_parameter::~generic_parameter() {
 }
 
 CVisualOb* generic_parameter::create_default_control() {
+    return create_control_shaped(default_control_choice(*this));
+}
+
+CVisualOb* generic_parameter::create_control_shaped(const DefaultControlChoice& shape) {
     DocumentViewFactory* factory = DocumentViewFactory::installed();
-    if (factory == nullptr)
-        return nullptr;
-    const DefaultControlChoice shape = default_control_choice(*this);
-    if (shape.kind == DefaultControlKind::none)
+    if (factory == nullptr || shape.kind == DefaultControlKind::none)
         return nullptr;
     return factory->CreateDefaultControl(*this, shape);
 }

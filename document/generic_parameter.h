@@ -17,6 +17,7 @@
 
 class CVisualOb;
 class gp_array;
+struct DefaultControlChoice;
 
 // The data type of a hosted plug-in's parameter: a normalised value from 0 to 1.
 inline constexpr int DT_HOSTED_NORMALISED = 7;
@@ -37,8 +38,9 @@ public:
     virtual int midi_nrpn() const { return -1; }
     virtual void set_midi_controller_id(int) {}
     virtual void set_midi_nrpn(int) {}
-    // The widget shown where no designed control exists (the properties page), made by the
-    // installed view factory from default_control_choice(); none without a GUI. The caller owns it.
+    // The widget shown where no designed control exists (the properties page, the sequencer
+    // panel, the program row), made by the installed view factory from default_control_choice();
+    // none without a GUI. The caller owns it.
     virtual CVisualOb* create_default_control();
     // 0 to 1 by data type: DT_ENUM (value - minimum) / (maximum - minimum), 0 when they are
     // equal; DT_DOUBLE a tenth of the value; DT_BOOL 1 for "1"; every other type 0.
@@ -83,4 +85,9 @@ public:
     void notify_value_changed_by_program() { Notify(NC_VALUE_CHANGED, NC_VALUE_BY_PROGRAM_CHANGE); }
     void notify_choices_changed() { Notify(NC_CHOICES_CHANGED, 0); }
     void notify_editable_changed() { Notify(NC_EDITABLE_CHANGED, 0); }
+
+protected:
+    // The widget of that shape, bound to this parameter, from the installed view factory; none
+    // without a factory or for the shape of no widget. For classes that choose their own shapes.
+    CVisualOb* create_control_shaped(const DefaultControlChoice& shape);
 };

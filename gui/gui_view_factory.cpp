@@ -1,6 +1,7 @@
 #include "gui/gui_view_factory.h"
 
 #include "document/control_mapper.h"
+#include "gui/widgets/default_widget.h"
 
 namespace {
 
@@ -79,5 +80,5 @@ CVisualOb* GuiViewFactory::CreateNumericReadout(generic_parameter& parameter, in
 
 CVisualOb* GuiViewFactory::CreateDefaultControl(generic_parameter& parameter,
                                                 const DefaultControlChoice& shape) {
-    return layouts_.CreateDefaultControl(parameter, shape);
+    return vl::gui::make_default_widget(parameter, shape);
 }

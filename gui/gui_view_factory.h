@@ -1,7 +1,7 @@
 // The panel GUI's view factory: what document objects get when they ask the GUI for visuals,
 // made by the GUI part each belongs to (module looks in gui/panel, layout objects, wires and
-// properties pages in gui/containers). The editor installs it when it opens a panel; so does a
-// test that shows a panel. GUI thread.
+// properties pages in gui/containers, parameters' default widgets in gui/widgets). The editor
+// installs it when it opens a panel; so does a test that shows a panel. GUI thread.
 #pragma once
 
 #include "document/document_view_factory.h"

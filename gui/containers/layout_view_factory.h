@@ -2,23 +2,16 @@
 // factory: panel groups, sub-panels, tabbed boxes and free-control frames in the panel view,
 // wires in the structure view, and properties pages. Free controls of "Object Type" "Bitmap"
 // and "Bitmap (Tinted)" get their skin-picture widget and "Button" a push button, bound to what
-// the control binds; pattern sequencers get their fixed panel. Default widgets of parameters are
-// other widgets' and are none here.
+// the control binds; pattern sequencers get their fixed panel.
 #pragma once
-
-#include "document/default_control_choice.h"
 
 class CDocOb;
 class CVisualOb;
 class control_ob;
-class generic_parameter;
 
 class LayoutViewFactory {
 public:
     void AddPropertiesPage(CDocOb& object, CVisualOb* paint_object);
-    CVisualOb* CreateDefaultControl(generic_parameter&, const DefaultControlChoice&) {
-        return nullptr;
-    }
     CVisualOb* CreateLayoutVisual(CDocOb& object, int view);
     CVisualOb* CreateSequencerPanel(CDocOb& sequencer, int kind);
 

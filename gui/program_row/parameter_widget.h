@@ -1,20 +1,16 @@
-// The widget a panel makes for a parameter it names: the parameter's default widget from the
-// installed view factory, or, on a panel without one, an edit field for its text or a drop-down
-// list for its choices. GUI thread.
+// How a panel finds a parameter it names among an object's parameters; the widget it shows for
+// one is the parameter's default widget (`generic_parameter::create_default_control`). GUI
+// thread.
 #pragma once
 
 #include <string_view>
 
 class CDocOb;
-class CVisualOb;
 class generic_parameter;
 
 namespace vl::gui {
 
 // The object's first parameter of that name, per-program or not; none when it has none.
 generic_parameter* parameter_named(CDocOb& object, std::string_view name);
-
-// A new widget bound to the parameter; the caller owns it.
-CVisualOb* parameter_widget(generic_parameter& parameter);
 
 }  // namespace vl::gui

@@ -17,7 +17,6 @@
 namespace {
 
 using vl::gui::parameter_named;
-using vl::gui::parameter_widget;
 
 // The program name's field: 15 characters wide, as a text field is.
 constexpr int kNameWidthInChars = 15;
@@ -34,10 +33,11 @@ CPatchSelDecorator::CPatchSelDecorator(CDocOb& container) {
         row.push_back(new ProgramRowButton(">", control_mapper_bmc_menu::kNextProgram, container));
     }
     if (generic_parameter* name = parameter_named(container, "Program Name")) {
-        CVisualOb* widget = parameter_widget(*name);
-        if (auto* edit = dynamic_cast<CMyEdit*>(widget))
-            edit->SetWidthInChars(kNameWidthInChars);
-        row.push_back(widget);
+        if (CVisualOb* widget = name->create_default_control()) {
+            if (auto* edit = dynamic_cast<CMyEdit*>(widget))
+                edit->SetWidthInChars(kNameWidthInChars);
+            row.push_back(widget);
+        }
         row.push_back(new ProgramRowButton("v", control_mapper_bmc_menu::kProgramMenu, container));
     }
     if (generic_parameter* channel = parameter_named(container, "Channel")) {
@@ -47,7 +47,7 @@ CPatchSelDecorator::CPatchSelDecorator(CDocOb& container) {
         // No row gap: the pair stays as high as the list, within the row's line.
         group->SetSpacing(4, 0);
         group->AddItem(label, 0, 0);
-        if (CVisualOb* widget = parameter_widget(*channel))
+        if (CVisualOb* widget = channel->create_default_control())
             group->AddItem(widget, 0, 1);
         for (CVisualOb* item : *group->Children())
             item->SetFlags(VF_OWNED, true);

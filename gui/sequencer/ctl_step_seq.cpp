@@ -28,7 +28,8 @@ void ctl_step_seq::AddOwned(CGroup& group, CVisualOb* item, int row, int column,
 
 void ctl_step_seq::AddWidget(CGroup& group, generic_parameter& parameter, int row, int column,
                              int tab) {
-    AddOwned(group, vl::gui::parameter_widget(parameter), row, column, tab);
+    if (CVisualOb* widget = parameter.create_default_control())
+        AddOwned(group, widget, row, column, tab);
 }
 
 void ctl_step_seq::AddParameter(CGroup& group, const char* name, int row, int column, int tab) {

@@ -4,7 +4,6 @@
 #include "document/generic_parameter.h"
 #include "gui/panel/param_msg_map.h"
 #include "gui/panel/text_label.h"
-#include "gui/structure/default_widget.h"
 #include "gui/widgets/my_button.h"
 
 namespace {
@@ -28,12 +27,6 @@ CVisualOb* PanelPageWidgets::HelpButton(CDocOb& object) {
         new control_mapper_bmc_menu(control_mapper_bmc_menu::kHelp, &object, nullptr, nullptr));
     button->SetFlags(VF_OWNED, true);
     return button;
-}
-
-CVisualOb* PanelPageWidgets::ValueWidget(generic_parameter& parameter) {
-    if (CVisualOb* made = parameter.create_default_control())
-        return made;
-    return vl::gui::make_default_widget(parameter);
 }
 
 CVisualOb* PanelPageWidgets::NameWidget(ParamMsgMap& name) {

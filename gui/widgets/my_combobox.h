@@ -24,6 +24,7 @@ public:
     ~CMyCombobox() override;
 
     void SetWidthInChars(int count) { width_in_chars_ = count; }
+    int WidthInChars() const { return width_in_chars_; }
     const std::vector<Entry>& Entries() const { return entries_; }
     // -1 when the list is empty.
     int SelectedIndex() const { return selected_; }

@@ -31,6 +31,7 @@ public:
     void SetFocus() override;
 
     void SetWidthInChars(int count) { width_in_chars_ = count; }
+    int WidthInChars() const { return width_in_chars_; }
     int Kind() const { return kind_; }
     // Writes the text to the parameter whatever the modified flag (the spin button's steps).
     void CommitNow();

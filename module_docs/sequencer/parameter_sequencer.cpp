@@ -5,6 +5,7 @@
 #include <cmath>
 #include <optional>
 
+#include "document/default_control_choice.h"
 #include "document/gp_array.h"
 #include "module_docs/sequencer/cdrum_seq.h"
 #include "module_docs/sequencer/cpatt_seq.h"
@@ -17,21 +18,30 @@ struct SettingInfo {
     std::string_view name;
     int datatype;
     std::string_view choices;
+    // The sequencer panel's widget: edit boxes as wide as the numbers they hold.
+    DefaultControlKind widget;
+    int width_chars;
+    const char* image;
 };
 
+using enum DefaultControlKind;
+
 constexpr std::array<SettingInfo, 11> kSettings = {{
-    {"BPM", DT_DOUBLE, ""},
-    {"StepNum", DT_ENUM, "range 0,99"},
-    {"StepCount", DT_ENUM, "range 1,32"},
-    {"Bar", DT_ENUM, "range 0,99"},
-    {"Pattern", DT_ENUM, "range -1,99"},
-    {"Note", DT_ENUM, "Patt Mode,Song Mode"},
-    {"Velocity", DT_ENUM, "Patt Mode,Song Mode"},
-    {"Modulation", DT_ENUM, "Patt Mode,Song Mode"},
-    {"Mode", DT_ENUM, "Patt Mode,Song Mode"},
-    {"Beat", DT_BOOL, ""},
-    {"Slide", DT_BOOL, ""},
+    {"BPM", DT_DOUBLE, "", edit, 3, nullptr},
+    {"StepNum", DT_ENUM, "range 0,99", edit_with_spin, 2, nullptr},
+    {"StepCount", DT_ENUM, "range 1,32", edit, 3, nullptr},
+    {"Bar", DT_ENUM, "range 0,99", edit_with_spin, 2, nullptr},
+    {"Pattern", DT_ENUM, "range -1,99", edit_with_spin, 3, nullptr},
+    {"Note", DT_ENUM, "Patt Mode,Song Mode", edit, 3, nullptr},
+    {"Velocity", DT_ENUM, "Patt Mode,Song Mode", edit, 3, nullptr},
+    {"Modulation", DT_ENUM, "Patt Mode,Song Mode", edit, 3, nullptr},
+    {"Mode", DT_ENUM, "Patt Mode,Song Mode", combo, 8, nullptr},
+    {"Beat", DT_BOOL, "", bitmap_button, 0, "led"},
+    {"Slide", DT_BOOL, "", bitmap_button, 0, "button_sm"},
 }};
+
+// A drum row's button shows its name in red while the row is the selected one.
+constexpr uint32_t kDrumRowColour = 0x001E1EFF;  // red 255, green 30, blue 30
 
 constexpr std::array<std::string_view, 12> kNoteNames = {"C",  "C#", "D",  "D#", "E",  "F",
                                                          "F#", "G",  "G#", "A",  "A#", "B"};
@@ -49,6 +59,28 @@ int Truncated(double value) {
 
 std::unique_ptr<gp_array> parameter_sequencer::create_value_array(int) {
     return nullptr;
+}
+
+CVisualOb* parameter_sequencer::create_default_control() {
+    DefaultControlChoice shape;
+    switch (kind_) {
+        case kDrumStep:
+            shape = {bitmap_button, 0, "button"};
+            break;
+        case kDrumRow:
+            shape = DefaultControlChoice::TextButton(std::string(CDrumSeq::DrumShortName(index_)),
+                                                     kDrumRowColour);
+            break;
+        case kSetting:
+            if (index_ >= 0 && index_ < static_cast<int>(kSettings.size())) {
+                const SettingInfo& setting = kSettings[static_cast<size_t>(index_)];
+                shape = {setting.widget, setting.width_chars, setting.image};
+            }
+            break;
+        default:
+            break;
+    }
+    return create_control_shaped(shape);
 }
 
 std::string parameter_sequencer::NoteName(int note) {

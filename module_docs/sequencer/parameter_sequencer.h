@@ -58,6 +58,10 @@ public:
     bool is_file_name() const override { return false; }
     void randomise(gp_array&) override {}
     std::unique_ptr<gp_array> create_value_array(int count) override;
+    // The sequencer panel's widgets: a step's "button", a drum row's text button, the settings'
+    // edit boxes (with a spin button for the step, bar and pattern), the "Mode" list, the "Beat"
+    // LED and the "Slide" button; none for other kinds or indices.
+    CVisualOb* create_default_control() override;
 
 private:
     int kind_;

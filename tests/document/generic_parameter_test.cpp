@@ -190,11 +190,16 @@ TEST(DefaultControlChoice, KindAndSizeByDataTypeAndList) {
     };
     const Case cases[] = {
         {"range list", DT_ENUM, "range 1,200", true, false, DefaultControlKind::edit_with_spin, 10},
-        {"short names", DT_ENUM, "On=1,Off=0", true, false, DefaultControlKind::combo, 3},
+        // A list entry counts as written, with its value, and the last one is not measured.
+        {"short names", DT_ENUM, "On=1,Off=0", true, false, DefaultControlKind::combo, 4},
         {"one letter", DT_ENUM, "a,b", true, false, DefaultControlKind::combo, 2},
-        {"long name", DT_ENUM, "Short,A rather long entry name", true, false,
+        {"long name", DT_ENUM, "A rather long entry name,Short", true, false,
          DefaultControlKind::combo, 12},
-        {"channels", DT_ENUM, kChannels, true, false, DefaultControlKind::combo, 3},
+        {"long name last", DT_ENUM, "Short,A rather long entry name", true, false,
+         DefaultControlKind::combo, 5},
+        {"trailing comma", DT_ENUM, "abc,defgh,", true, false, DefaultControlKind::combo, 3},
+        {"one entry", DT_ENUM, "Alone", true, false, DefaultControlKind::combo, 2},
+        {"channels", DT_ENUM, kChannels, true, false, DefaultControlKind::combo, 6},
         {"text", DT_TEXT, "", true, false, DefaultControlKind::edit, 10},
         {"file", DT_TEXT, "wav", true, true, DefaultControlKind::edit_with_browse, 10},
         {"read-only double", DT_DOUBLE, "", false, false, DefaultControlKind::text_label, 0},

@@ -13,9 +13,11 @@
 #include "document/panel_dialog_hooks.h"
 #include "document/program_file_dialog.h"
 #include "document/project_document.h"
+#include "gui/gui_view_factory.h"
 #include "gui/menus/choice_menu.h"
 #include "gui/panel/group.h"
 #include "gui/panel/text_label.h"
+#include "gui/program_row/parameter_widget.h"
 #include "gui/program_row/patch_sel_decorator.h"
 #include "gui/program_row/program_row_button.h"
 #include "gui/program_row/program_row_text_button.h"
@@ -93,6 +95,9 @@ public:
 class ProgramRow : public ::testing::Test {
 protected:
     void open(int width, bool channel = true) {
+        // The name and channel widgets are the parameters' default widgets, as the editor's
+        // factory makes them.
+        GuiViewFactory::Install();
         container.SetDocument(&document);
         if (channel)
             container.AddChild(std::make_unique<ChannelControl>());
@@ -112,6 +117,7 @@ protected:
         display->paint_all();
     }
     void TearDown() override {
+        GuiViewFactory::Uninstall();
         PanelDialogHooks::install(nullptr);
         ProgramFileDialog::install(nullptr);
         vl::gui::ModifierKeys::set(false, false);
@@ -349,6 +355,53 @@ TEST_F(ProgramRow, FocusingTheRowFocusesTheFirstWidgetOrWithShiftTheLast) {
     vl::gui::ModifierKeys::set(true, false);
     decorator->SetFocus();
     EXPECT_EQ(CVisualOb::focusObject, text_button(" COPY"));
+}
+
+// The name and the channel are the parameters' default widgets: the name an edit field made 15
+// characters wide, the channel the list of its choices 6 wide (its longest entry as written,
+// "All=-1"). A typed name and a chosen channel reach the container, and both show where the row
+// put them.
+TEST_F(ProgramRow, TheNameIsAFifteenCharacterEditAndTheChannelAListBothWritingTheContainer) {
+    open(600);
+    auto* name = dynamic_cast<CMyEdit*>(row()[2]);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->WidthInChars(), 15);
+    auto* channel = dynamic_cast<CGroup*>(row()[4]);
+    ASSERT_NE(channel, nullptr);
+    auto* list = dynamic_cast<CMyCombobox*>(channel->Children()->back());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->WidthInChars(), 6);
+    EXPECT_TRUE(list->HasFlags(VF_FILL_WIDTH));
+    EXPECT_GT(name->GetRect().width(), 2 * list->GetRect().width());
+    click(name);
+    display->key_down(35, 0);  // End
+    for (size_t i = 0, shown = name->WindowText().size(); i < shown; ++i)
+        display->character(8, 0);  // backspace
+    for (char c : std::string("Bass"))
+        display->character(c, 0);
+    display->character(VK_TAB, 0);  // the edit commits as the focus moves on
+    EXPECT_EQ(container.ProgramName(0), "Bass");
+    EXPECT_EQ(container.ProgramName(1), "Sound 1");
+    list->Choose(3);  // "3", channel 3 counted from 1
+    generic_parameter* chosen = vl::gui::parameter_named(container, "Channel");
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->get_text(), "2");
+    display->idle();
+    // The name's field in the window colour with the name's text in it, the list's face beside
+    // its arrow.
+    const Rect field = name->WindowRect();
+    int background = 0;
+    int text = 0;
+    for (int y = field.top + 2; y < field.bottom - 2; ++y)
+        for (int x = field.left + 2; x < field.right - 2; ++x) {
+            const vl::ui::ColourRef c = display->surface().colour_at(x, y);
+            background += c == look::window_background() ? 1 : 0;
+            text += c == look::window_text() ? 1 : 0;
+        }
+    EXPECT_GT(background, (field.width() - 4) * (field.height() - 4) / 2);
+    EXPECT_GT(text, 10);
+    EXPECT_EQ(name->WindowText(), "Bass");
+    write_png("program_row_widgets.png");
 }
 
 TEST(ProgramRowAlone, WithoutItsPanelItMeasuresAgainstNothing) {

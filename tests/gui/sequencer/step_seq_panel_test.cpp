@@ -12,6 +12,8 @@
 #include "document/doc_ob.h"
 #include "document/generic_parameter.h"
 #include "document/it_parameter_list.h"
+#include "gui/controls/bitmap_control.h"
+#include "gui/gui_view_factory.h"
 #include "gui/panel/text_label.h"
 #include "gui/sequencer/ctl_step_seq.h"
 #include "gui/visual/headless_display.h"
@@ -114,7 +116,10 @@ public:
 
 class StepSeqPanel : public ::testing::Test {
 protected:
+    ~StepSeqPanel() override { GuiViewFactory::Uninstall(); }
     void open(FakeSequencer& sequencer, int kind) {
+        // The widgets are the parameters' default widgets, as the editor's factory makes them.
+        GuiViewFactory::Install();
         display.set_clock([] { return int64_t(5000); });
         root.SetDisplay(&display);
         root.SetRect({0, 0, 640, 400});
@@ -125,19 +130,28 @@ protected:
         root.Open();
         display.paint_all();
     }
-    // The widget bound to a parameter, searched through the groups.
-    CVisualOb* widget_of(generic_parameter* parameter, CGroup* grid = nullptr) {
-        if (grid == nullptr)
-            grid = panel;
-        for (const CGroup::Cell& cell : grid->Cells()) {
-            if (auto* watcher = dynamic_cast<ParamWatcher*>(cell.item);
-                watcher != nullptr && watcher->parameter() == parameter)
-                return cell.item;
-            if (auto* inner = dynamic_cast<CGroup*>(cell.item))
-                if (CVisualOb* found = widget_of(parameter, inner))
+    // The first widget under a visual that is bound to the parameter, itself or through its
+    // mapper.
+    static CVisualOb* bound_widget(CVisualOb* under, generic_parameter* parameter) {
+        ParamWatcher* watcher = dynamic_cast<ParamWatcher*>(under);
+        if (auto* bitmap = dynamic_cast<CMyBmpCtrl*>(under))
+            watcher = dynamic_cast<ParamWatcher*>(bitmap->Mapper());
+        if (watcher != nullptr && watcher->parameter() == parameter)
+            return under;
+        if (CVisualOb::ChildList* children = under->Children())
+            for (CVisualOb* child : *children)
+                if (CVisualOb* found = bound_widget(child, parameter))
                     return found;
-        }
         return nullptr;
+    }
+    // The widget bound to a parameter, searched through the groups; with a grid, the item of
+    // that grid that holds it (the widget, or the group of an edit and its spin button).
+    CVisualOb* widget_of(generic_parameter* parameter, CVisualOb* grid = nullptr) {
+        CVisualOb* found = bound_widget(grid == nullptr ? panel : grid, parameter);
+        if (grid != nullptr)
+            while (found != nullptr && found->Parent() != grid)
+                found = found->Parent();
+        return found;
     }
     std::string label_at(CGroup* grid, int row, int column) {
         for (const CGroup::Cell& cell : grid->Cells())
@@ -230,8 +244,8 @@ TEST_F(StepSeqPanel, TheStepLayoutPutsSettingsButtonsAndTheStepWhereTheyBelong) 
     EXPECT_EQ(clear->TabIndex(), 1);
     EXPECT_EQ(copy->TabIndex(), 2);
     // The grid: columns as wide as their widest item, a row's items centred in it.
-    const Rect bpm = widget_of(sequencer.parameter("BPM"))->GetRect();
-    const Rect bar = widget_of(sequencer.parameter("Bar"))->GetRect();
+    const Rect bpm = widget_of(sequencer.parameter("BPM"), a)->GetRect();
+    const Rect bar = widget_of(sequencer.parameter("Bar"), a)->GetRect();
     EXPECT_GT(bar.left, bpm.right);
     EXPECT_EQ((bpm.top + bpm.bottom) / 2, (bar.top + bar.bottom) / 2);
     write_png("step_sequencer_panel.png");
@@ -343,10 +357,10 @@ TEST_F(StepSeqPanel, AStepIsEditedThroughItsWidgets) {
     display.character('D', 0);
     display.character(VK_TAB, 0);  // the edit commits as the focus moves on
     EXPECT_EQ(sequencer.parameter("Note")->writes.back().front(), 'D');
-    auto* velocity = dynamic_cast<CMyCombobox*>(widget_of(sequencer.parameter("Velocity")));
-    ASSERT_NE(velocity, nullptr);
-    velocity->Choose(64);
-    EXPECT_EQ(sequencer.parameter("Velocity")->get_text(), "64");
+    auto* mode = dynamic_cast<CMyCombobox*>(widget_of(sequencer.parameter("Mode")));
+    ASSERT_NE(mode, nullptr);
+    mode->Choose(1);
+    EXPECT_EQ(sequencer.parameter("Mode")->get_text(), "1");
 }
 
 TEST_F(StepSeqPanel, AMissingParameterLeavesItsPlaceEmpty) {

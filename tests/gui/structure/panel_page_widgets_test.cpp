@@ -18,6 +18,7 @@
 #include "gui/containers/layout_view_factory.h"
 #include "gui/containers/scroll_decorator.h"
 #include "gui/controls/bitmap_control.h"
+#include "gui/gui_view_factory.h"
 #include "gui/panel/group.h"
 #include "gui/panel/param_msg_map.h"
 #include "gui/panel/text_label.h"
@@ -76,6 +77,8 @@ protected:
     PanelPage() : DocumentProject(registry_options(), archive_classes()) {}
 
     void SetUp() override {
+        // The cells' widgets are default widgets, as the editor's factory makes them.
+        GuiViewFactory::Install();
         vl::MessageSink::instance().set_echo(false);
         manager_ = &vl::gui::SkinManager::Acquire();
         manager_->set_skins_root("/nonexistent-skins-root/");
@@ -92,6 +95,7 @@ protected:
         root_view_.Close();
         root_view_.SetDisplay(nullptr);
         vl::gui::SkinManager::Release();
+        GuiViewFactory::Uninstall();
     }
 
     // The object's page in its scroll decorator, as the editor's view factory makes it.

@@ -1,4 +1,4 @@
-#include "gui/structure/default_widget.h"
+#include "gui/widgets/default_widget.h"
 
 #include <memory>
 
@@ -8,6 +8,7 @@
 #include "gui/controls/bitmap_control.h"
 #include "gui/panel/group.h"
 #include "gui/panel/param_msg_map.h"
+#include "gui/panel/text_button.h"
 #include "gui/panel/text_label.h"
 #include "gui/widgets/my_browse_button.h"
 #include "gui/widgets/my_combobox.h"
@@ -21,8 +22,10 @@ namespace {
 // Inside a two-cell group the edit comes first in the focus order, the browse button next.
 constexpr int kEditTab = 1;
 constexpr int kBrowseTab = 2;
+constexpr int kKnobTab = 0;
 
 constexpr CVisualOb::Rect kUnplaced{0, 0, 2, 2};
+constexpr CVisualOb::Rect kTextButtonRect{0, 0, 10, 10};
 
 template <class Widget>
 Widget* owned(Widget* widget) {
@@ -81,19 +84,31 @@ CVisualOb* bitmap_control(generic_parameter& parameter, const char* image) {
     return owned(new CMyBmpCtrl(image, std::make_unique<control_mapper_bmc_param>(&parameter)));
 }
 
-// The knob, and the parameter's value text through a map the group owns.
+// The knob, and the parameter's value text through a map the group owns: the map's own default
+// widget. The knob is the group's one focus stop, so the keys that reach the row step it.
 CVisualOb* knob_with_readout(generic_parameter& parameter, const char* image) {
     auto* value = new ParamMsgMap(&parameter, ParamMsgMap::kValue);
-    CVisualOb* readout = make_default_widget(*value);
-    CGroup* group = pair_group(bitmap_control(parameter, image), readout);
+    CVisualOb* readout = make_default_widget(*value, default_control_choice(*value));
+    CVisualOb* knob = bitmap_control(parameter, image);
+    knob->SetTabIndex(kKnobTab);
+    CGroup* group = pair_group(knob, readout);
     group->AdoptChild(value, false);
     return group;
 }
 
+// Off, the text keeps the label's own white on its blue, so only the parameter's "on" shows in
+// the shape's colour.
+CVisualOb* text_button(generic_parameter& parameter, const DefaultControlChoice& shape) {
+    constexpr vl::ui::ColourRef kOff = vl::ui::rgb(255, 255, 255);
+    auto* button =
+        owned(new CMyTextButton(shape.caption, kTextButtonRect, shape.colour, kOff, nullptr));
+    button->Watch(&parameter);
+    return button;
+}
+
 }  // namespace
 
-CVisualOb* make_default_widget(generic_parameter& parameter) {
-    const DefaultControlChoice shape = default_control_choice(parameter);
+CVisualOb* make_default_widget(generic_parameter& parameter, const DefaultControlChoice& shape) {
     switch (shape.kind) {
         case DefaultControlKind::edit:
             return bound_edit(parameter, shape.width_chars);
@@ -109,6 +124,8 @@ CVisualOb* make_default_widget(generic_parameter& parameter) {
             return bitmap_control(parameter, shape.image);
         case DefaultControlKind::knob_with_readout:
             return knob_with_readout(parameter, shape.image);
+        case DefaultControlKind::text_button:
+            return text_button(parameter, shape);
         case DefaultControlKind::none:
             break;
     }
