@@ -1,5 +1,6 @@
 #include "gui/widgets/default_widget.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "document/control_mapper.h"
@@ -10,6 +11,8 @@
 #include "gui/panel/param_msg_map.h"
 #include "gui/panel/text_button.h"
 #include "gui/panel/text_label.h"
+#include "gui/skins/skin_info.h"
+#include "gui/skins/skin_manager.h"
 #include "gui/widgets/my_browse_button.h"
 #include "gui/widgets/my_combobox.h"
 #include "gui/widgets/my_edit.h"
@@ -73,6 +76,27 @@ CVisualOb* combo(generic_parameter& parameter, int width_chars) {
     return list;
 }
 
+// A value readout that asks for the room of the widest value it expects, not only of the one it
+// shows now: the row it stands in is laid out once, and a longer value would be cut.
+class ValueReadout : public CMyTextLabel {
+public:
+    static constexpr const char* kWidest = "-0000.000 ";
+
+    ValueReadout() : CMyTextLabel("", kUnplaced, true) { SetTextColour(vl::ui::rgb(0, 0, 0)); }
+
+    Size GetPreferredSize() override {
+        const Size shown = CMyTextLabel::GetPreferredSize();
+        SkinInfo* skin = GetSkin();
+        if (skin == nullptr)
+            return shown;
+        TextLabelLook widest = look_;
+        widest.text = kWidest;
+        const Size room =
+            widest.preferred_size(skin->manager().fonts(), skin->FindFontCategory(FontCategory()));
+        return {std::max(shown.width, room.width), std::max(shown.height, room.height)};
+    }
+};
+
 CVisualOb* text_label(generic_parameter& parameter) {
     auto* label = owned(new CMyTextLabel("", kUnplaced, true));
     label->SetTextColour(vl::ui::rgb(0, 0, 0));
@@ -84,11 +108,12 @@ CVisualOb* bitmap_control(generic_parameter& parameter, const char* image) {
     return owned(new CMyBmpCtrl(image, std::make_unique<control_mapper_bmc_param>(&parameter)));
 }
 
-// The knob, and the parameter's value text through a map the group owns: the map's own default
-// widget. The knob is the group's one focus stop, so the keys that reach the row step it.
+// The knob, and the parameter's value text through a map the group owns, in a readout with room
+// for any value. The knob is the group's one focus stop, so the keys that reach the row step it.
 CVisualOb* knob_with_readout(generic_parameter& parameter, const char* image) {
     auto* value = new ParamMsgMap(&parameter, ParamMsgMap::kValue);
-    CVisualOb* readout = make_default_widget(*value, default_control_choice(*value));
+    auto* readout = owned(new ValueReadout());
+    readout->Watch(value);
     CVisualOb* knob = bitmap_control(parameter, image);
     knob->SetTabIndex(kKnobTab);
     CGroup* group = pair_group(knob, readout);

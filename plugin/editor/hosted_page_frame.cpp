@@ -7,8 +7,8 @@
 #include "document/notification_codes.h"
 #include "gui/containers/scroll_decorator.h"
 #include "gui/dialogs/dialog_overlay.h"
-#include "gui/hosted/hosted_page_widgets.h"
 #include "gui/skins/skin_manager.h"
+#include "gui/structure/panel_page_widgets.h"
 #include "gui/structure/properties_page.h"
 #include "gui/visual/headless_display.h"
 #include "gui/widgets/my_button.h"
@@ -65,7 +65,7 @@ HostedPageFrame::HostedPageFrame(Ctl_VST_Plugin& module, std::string title)
       title_(std::move(title)),
       skin_name_(skin_name_of(module)),
       decorator_(new PageDecorator(*this)),
-      page_(new CControlClient_vst1(module, HostedPageWidgets::instance())),
+      page_(new CControlClient_vst1(module, PanelPageWidgets::instance())),
       close_box_(new CMyButton(kCloseBoxCaption, {0, 0, kCloseBoxSide, kCloseBoxSide},
                                new CloseBoxMapper(*this))) {
     decorator_->SetScrollMode(ScrollDecorator::kModeLimited);
