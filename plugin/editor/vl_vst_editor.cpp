@@ -3,6 +3,7 @@
 #include <strings.h>
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "document/container.h"
 #include "document/control_look_factory.h"
@@ -35,6 +36,12 @@
 #include "plugin/vl_vst.h"
 
 namespace {
+
+// The open editors of the process, the last opened last. GUI thread only.
+std::vector<vl_vst_editor*>& open_editors() {
+    static std::vector<vl_vst_editor*> editors;
+    return editors;
+}
 
 // The host gets the low 16 bits of each side, as its rectangle holds them.
 int16_t low_16_bits(int32_t value) {
@@ -132,7 +139,6 @@ bool vl_vst_editor::open(void* parent) {
     display_ = std::make_unique<vl::gui::HeadlessDisplay>(panel_width_, panel_height_);
     // The program and pattern copy dialogs appear over this editor's panel.
     dialogs_ = std::make_unique<vl::gui::EditorDialogs>(*display_);
-    PanelDialogHooks::install(dialogs_.get());
     clock_offset_ms_ = 0;
     display_->set_clock([this] { return vl::steady_milliseconds() + clock_offset_ms_; });
     // Without a window system the screen is taken as a common one with the editor in its
@@ -145,10 +151,7 @@ bool vl_vst_editor::open(void* parent) {
         popups = std::make_unique<X11PopupPresenter>(*display_, screen);
     x11_popups_ = popups.get();
     overlays_ = std::make_unique<vl::gui::EditorOverlays>(*display_, screen, std::move(popups));
-    // Messages for the user are shown in the editor while it is open; the sink may call from
-    // any thread but the audio thread, and the notices queue them for the idle step.
-    vl::MessageSink::instance().set_listener(
-        [inbox = overlays_->notices().inbox()](const std::string& text) { inbox->Post(text); });
+    TakeProcessHooks();
     // The list and text controls make their widgets through the GUI's looks.
     if (ControlLookFactory::installed() == nullptr)
         ControlLookFactory::install(&vl::gui::ControlLooks::instance());
@@ -179,6 +182,33 @@ bool vl_vst_editor::open(void* parent) {
     return open_;
 }
 
+void vl_vst_editor::TakeProcessHooks() {
+    std::erase(open_editors(), this);
+    open_editors().push_back(this);
+    PanelDialogHooks::install(dialogs_.get());
+    // Messages for the user are shown in the editor while it is open; the sink may call from
+    // any thread but the audio thread, and the notices queue them for the idle step.
+    vl::MessageSink::instance().set_listener(
+        [inbox = overlays_->notices().inbox()](const std::string& text) { inbox->Post(text); });
+}
+
+void vl_vst_editor::HandProcessHooksBack() {
+    std::vector<vl_vst_editor*>& editors = open_editors();
+    const bool held = !editors.empty() && editors.back() == this;
+    std::erase(editors, this);
+    if (!held)
+        return;
+    if (editors.empty()) {
+        if (PanelDialogHooks::installed() == dialogs_.get())
+            PanelDialogHooks::install(nullptr);
+        vl::MessageSink::instance().set_listener(nullptr);
+        return;
+    }
+    vl_vst_editor* previous = editors.back();
+    editors.pop_back();
+    previous->TakeProcessHooks();
+}
+
 bool vl_vst_editor::OpenWindow(void* parent) {
     vl::x11::X11EditorWindow::Options options;
     options.allow_shared_memory = shared_memory_allowed_;
@@ -203,10 +233,8 @@ void vl_vst_editor::close() {
     // Hosted editors close first, inside windows that are still there, and the pages with them.
     hosted_editors_.clear();
     hosted_pages_.clear();
-    if (PanelDialogHooks::installed() == dialogs_.get())
-        PanelDialogHooks::install(nullptr);
+    HandProcessHooksBack();
     dialogs_.reset();
-    vl::MessageSink::instance().set_listener(nullptr);
     // The popups' own windows go with the overlays, while the connection is still open.
     overlays_.reset();
     x11_popups_ = nullptr;

@@ -82,6 +82,10 @@ public:
     X11PopupPresenter* x11_popups() { return x11_popups_; }
 
 private:
+    // The dialog hooks and the message listener are the process's: the editor opened last of
+    // those still open holds them, and when it closes the one opened before it takes them back.
+    void TakeProcessHooks();
+    void HandProcessHooksBack();
     // The container's skin and "default" from the skins' folders when the project brought
     // neither.
     void EnsureSkins();

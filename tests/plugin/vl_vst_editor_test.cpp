@@ -399,14 +399,13 @@ TEST_F(PluginEditor, TheContextMenuOffersAboutAndRunsItOnThePanel) {
     EXPECT_EQ(CVisualOb::contextObject, nullptr);
     // The about box is open over the panel and takes the keys: Enter closes it.
     vl::EditorDriverOverlays shown;
-    ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex,
-                       vl::EDITOR_DRIVER_OVERLAYS, &shown),
+    ASSERT_EQ(dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS,
+                       &shown),
               1);
     EXPECT_EQ(shown.about_open, 1);
     EXPECT_STREQ(shown.text, "A patch made for the editor's tests");
     drive(vl::EDITOR_DRIVER_KEY_DOWN, 0, 0, 0, '\r');
-    dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS,
-             &shown);
+    dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS, &shown);
     EXPECT_EQ(shown.about_open, 0);
     // A right click in the middle of a press that holds the capture shows no menu: the
     // locked panel does not capture, so the menu opens again here.
@@ -451,6 +450,47 @@ TEST_F(PluginEditor, AMessageForTheUserIsShownInTheOpenEditorAtTheNextIdleCall) 
     vl::post_message("After close");
     EXPECT_EQ(vl::MessageSink::instance().last(), "After close");
     vl::MessageSink::instance().set_echo(true);
+}
+
+// Two instances' editors: messages and dialogs go to the editor opened last of those open, and
+// back to the one opened before it when that one closes, whichever closes first.
+TEST_F(PluginEditor, WithTwoEditorsOpenTheOneLeftOpenKeepsShowingTheMessages) {
+    start(400, 300);
+    vl::AEffect* first = effect;
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    start(400, 300);
+    vl::AEffect* second = effect;
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    auto shows = [&](vl::AEffect* instance, const char* text) {
+        effect = instance;
+        vl::post_message(text);
+        dispatch(vl::PLUG_EDIT_IDLE);
+        vl::EditorDriverOverlays shown;
+        dispatch(vl::PLUG_VENDOR_SPECIFIC, vl::kEditorDriverIndex, vl::EDITOR_DRIVER_OVERLAYS,
+                 &shown);
+        const bool showing = shown.notice_open == 1 && std::string(shown.text) == text;
+        if (shown.notice_open == 1)
+            drive(vl::EDITOR_DRIVER_KEY_DOWN, 0, 0, 0, '\r');
+        return showing;
+    };
+    EXPECT_TRUE(shows(second, "to the last opened"));
+    effect = first;
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_TRUE(shows(second, "after the first closed"));
+    effect = first;
+    ASSERT_EQ(dispatch(vl::PLUG_EDIT_OPEN), 1);
+    EXPECT_TRUE(shows(first, "to the first, opened again"));
+    EXPECT_FALSE(shows(second, "not to the second meanwhile"));
+    effect = first;
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_TRUE(shows(second, "back to the second"));
+    EXPECT_NE(PanelDialogHooks::installed(), nullptr);
+    dispatch(vl::PLUG_EDIT_CLOSE);
+    EXPECT_EQ(PanelDialogHooks::installed(), nullptr);
+    vl::post_message("none open");
+    EXPECT_EQ(vl::MessageSink::instance().last(), "none open");
+    dispatch(vl::PLUG_CLOSE);
+    effect = first;
 }
 
 TEST_F(PluginEditor, OpenAndCloseRepeatAndTheIdleStepFollowsTheEditor) {
