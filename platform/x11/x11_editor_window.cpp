@@ -147,23 +147,23 @@ void X11EditorWindow::CreatePicture(bool allow_shared_memory) {
             }
         }
     }
-    if (image_ == nullptr) {
-        image_ = XCreateImage(display_, visual_, 24, ZPixmap, 0, nullptr,
-                              static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
-        if (image_ == nullptr)
-            return;
-        image_->data =
-            static_cast<char*>(std::calloc(size_t(image_->bytes_per_line) * size_t(height_), 1));
-        if (image_->data == nullptr) {
-            XDestroyImage(image_);
-            image_ = nullptr;
-            return;
-        }
+    if (image_ == nullptr)
+        image_ = CreateClientImage(width_, height_);
+}
+
+XImage* X11EditorWindow::CreateClientImage(int width, int height) const {
+    XImage* image =
+        XCreateImage(display_, visual_, 24, ZPixmap, 0, nullptr, static_cast<unsigned>(width),
+                     static_cast<unsigned>(height), 32, 0);
+    if (image == nullptr)
+        return nullptr;
+    image->data =
+        static_cast<char*>(std::calloc(size_t(image->bytes_per_line) * size_t(height), 1));
+    if (image->data == nullptr) {
+        XDestroyImage(image);
+        return nullptr;
     }
-    const bool native_order = (image_->byte_order == LSBFirst) == native_is_lsb_first();
-    straight_pixels_ = image_->bits_per_pixel == 32 && native_order &&
-                       visual_->red_mask == 0xFF0000 && visual_->green_mask == 0xFF00 &&
-                       visual_->blue_mask == 0xFF;
+    return image;
 }
 
 void X11EditorWindow::FreePicture() {
@@ -203,17 +203,23 @@ unsigned long X11EditorWindow::PixelValue(uint32_t pixel) const {
            place(pixel & 0xFF, visual_->blue_mask);
 }
 
-void X11EditorWindow::CopyToPicture(const ui::PixelSurface& surface, const ui::Rect& area) {
+void X11EditorWindow::CopyToImage(XImage& image, const ui::PixelSurface& surface,
+                                  const ui::Rect& area) const {
+    // Where the picture's pixels are the surface's byte for byte, rows are copied whole.
+    const bool native_order = (image.byte_order == LSBFirst) == native_is_lsb_first();
+    const bool straight = image.bits_per_pixel == 32 && native_order &&
+                          visual_->red_mask == 0xFF0000 && visual_->green_mask == 0xFF00 &&
+                          visual_->blue_mask == 0xFF;
     for (int y = area.top; y < area.bottom; ++y) {
         const ui::Pixel* from = surface.row(y) + area.left;
-        if (straight_pixels_) {
-            char* to = image_->data + size_t(y) * size_t(image_->bytes_per_line) +
+        if (straight) {
+            char* to = image.data + size_t(y) * size_t(image.bytes_per_line) +
                        size_t(area.left) * sizeof(ui::Pixel);
             std::memcpy(to, from, size_t(area.width()) * sizeof(ui::Pixel));
             continue;
         }
         for (int x = area.left; x < area.right; ++x)
-            XPutPixel(image_, x, y, PixelValue(from[x - area.left] & ui::kPixelColourMask));
+            XPutPixel(&image, x, y, PixelValue(from[x - area.left] & ui::kPixelColourMask));
     }
 }
 
@@ -224,7 +230,7 @@ void X11EditorWindow::Present(const ui::PixelSurface& surface, const ui::Rect& a
         {0, 0, std::min(width_, surface.width()), std::min(height_, surface.height())});
     if (shown.empty())
         return;
-    CopyToPicture(surface, shown);
+    CopyToImage(*image_, surface, shown);
     X11ErrorTrap trap(display_);
     if (shm_attached_)
         XShmPutImage(display_, window_, gc_, image_, shown.left, shown.top, shown.left, shown.top,

@@ -76,15 +76,19 @@ public:
     Colormap colormap() const { return colormap_; }
     // A pointer event (buttons, wheel, motion) as the panel's input; false for any other event.
     static bool PointerInput(const XEvent& event, X11InputEvent& out);
-    // The visual's pixel value of a surface pixel.
-    unsigned long PixelValue(uint32_t pixel) const;
+    // A picture of that size in this window's visual, in client memory, cleared; none when it
+    // cannot be made. Freed with XDestroyImage.
+    XImage* CreateClientImage(int width, int height) const;
+    // Copies the area of the surface into the same place of a picture in this window's visual.
+    void CopyToImage(XImage& image, const ui::PixelSurface& surface, const ui::Rect& area) const;
 
 private:
     X11EditorWindow() = default;
     bool CreateWindow(Window parent, int width, int height, std::string& error);
     void CreatePicture(bool allow_shared_memory);
     void FreePicture();
-    void CopyToPicture(const ui::PixelSurface& surface, const ui::Rect& area);
+    // The visual's pixel value of a surface pixel.
+    unsigned long PixelValue(uint32_t pixel) const;
     void Translate(XEvent& event, ui::Rect& exposed);
     void TranslateKey(XKeyEvent& event, bool press);
 
@@ -98,7 +102,6 @@ private:
     XImage* image_ = nullptr;
     XShmSegmentInfo shm_{};
     bool shm_attached_ = false;
-    bool straight_pixels_ = false;  // the picture's pixels are the surface's, byte for byte
     bool gone_ = false;
     bool detectable_repeat_ = false;
     std::bitset<256> keys_down_;

@@ -3,7 +3,6 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <cstdlib>
 
 #include "platform/x11/x11_editor_window.h"
 #include "platform/x11/x11_error_trap.h"
@@ -117,16 +116,7 @@ private:
         editor_.AdoptWindow(window_);
         gc_ = XCreateGC(display, window_, 0, nullptr);
         XMapRaised(display, window_);
-        image_ = XCreateImage(display, editor_.visual(), 24, ZPixmap, 0, nullptr,
-                              static_cast<unsigned>(width_), static_cast<unsigned>(height_), 32, 0);
-        if (image_ == nullptr)
-            return;
-        image_->data =
-            static_cast<char*>(std::calloc(size_t(image_->bytes_per_line) * size_t(height_), 1));
-        if (image_->data == nullptr) {
-            XDestroyImage(image_);
-            image_ = nullptr;
-        }
+        image_ = editor_.CreateClientImage(width_, height_);
     }
 
     void Destroy() {
@@ -147,11 +137,7 @@ private:
         const vl::ui::PixelSurface& pixels = pixels_.pixels();
         const int width = std::min(width_, pixels.width());
         const int height = std::min(height_, pixels.height());
-        for (int y = 0; y < height; ++y) {
-            const vl::ui::Pixel* row = pixels.row(y);
-            for (int x = 0; x < width; ++x)
-                XPutPixel(image_, x, y, editor_.PixelValue(row[x] & vl::ui::kPixelColourMask));
-        }
+        editor_.CopyToImage(*image_, pixels, {0, 0, width, height});
         vl::x11::X11ErrorTrap trap(editor_.display());
         XPutImage(editor_.display(), window_, gc_, image_, 0, 0, 0, 0, static_cast<unsigned>(width),
                   static_cast<unsigned>(height));
