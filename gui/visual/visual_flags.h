@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/ui/virtual_keys.h"
+
 enum VisualFlag : uint32_t {
     VF_FILL_BACKGROUND = 0x2,
     VF_CENTRE = 0x4,
@@ -27,15 +29,15 @@ enum VisualFlag : uint32_t {
 };
 
 // Mouse key flags that come with presses, moves and releases.
-inline constexpr int MK_LBUTTON = 0x1;
-inline constexpr int MK_SHIFT = 0x4;
-inline constexpr int MK_CONTROL = 0x8;
+inline constexpr int MK_LBUTTON = vl::ui::vk::kMouseLeft;
+inline constexpr int MK_SHIFT = vl::ui::vk::kMouseShift;
+inline constexpr int MK_CONTROL = vl::ui::vk::kMouseControl;
 
 // The virtual keys the tree itself acts on.
-inline constexpr int VK_TAB = 9;
-inline constexpr int VK_RETURN = 13;
-inline constexpr int VK_SHIFT = 16;
-inline constexpr int VK_CONTROL = 17;
+inline constexpr int VK_TAB = vl::ui::vk::kTab;
+inline constexpr int VK_RETURN = vl::ui::vk::kReturn;
+inline constexpr int VK_SHIFT = vl::ui::vk::kShift;
+inline constexpr int VK_CONTROL = vl::ui::vk::kControl;
 
 // The panel's view kind in the plug-in.
 inline constexpr int kPanelViewKind = 128;

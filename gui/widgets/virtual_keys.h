@@ -1,21 +1,23 @@
-// The platform's virtual key codes the widgets and menus act on, beside the ones the tree itself
-// reads (visual_flags.h), and the characters that arrive as control codes.
+// The names the widgets and menus use for the panel's virtual key codes they act on, beside the
+// ones the tree itself reads (visual_flags.h).
 #pragma once
+
+#include "platform/ui/virtual_keys.h"
 
 namespace vl::gui::keys {
 
-inline constexpr int kBackspace = 8;
-inline constexpr int kEscape = 27;
-inline constexpr int kSpace = 32;
-inline constexpr int kPageUp = 33;
-inline constexpr int kPageDown = 34;
-inline constexpr int kEnd = 35;
-inline constexpr int kHome = 36;
-inline constexpr int kLeft = 37;
-inline constexpr int kUp = 38;
-inline constexpr int kRight = 39;
-inline constexpr int kDown = 40;
-inline constexpr int kDelete = 46;
-inline constexpr int kF4 = 115;
+inline constexpr int kBackspace = ui::vk::kBack;
+inline constexpr int kEscape = ui::vk::kEscape;
+inline constexpr int kSpace = ui::vk::kSpace;
+inline constexpr int kPageUp = ui::vk::kPrior;
+inline constexpr int kPageDown = ui::vk::kNext;
+inline constexpr int kEnd = ui::vk::kEnd;
+inline constexpr int kHome = ui::vk::kHome;
+inline constexpr int kLeft = ui::vk::kLeft;
+inline constexpr int kUp = ui::vk::kUp;
+inline constexpr int kRight = ui::vk::kRight;
+inline constexpr int kDown = ui::vk::kDown;
+inline constexpr int kDelete = ui::vk::kDelete;
+inline constexpr int kF4 = ui::vk::kF1 + 3;
 
 }  // namespace vl::gui::keys
